@@ -1,0 +1,40 @@
+// The driver of every file conversion: it gives the conversion an instance of
+// its own, takes the host's arguments over into it, runs the converter on a
+// private stack, and after the end closes what is left open and releases
+// the instance.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/conversion_instance.h"
+
+namespace zrz {
+
+constexpr uint16_t PRIVATE_STACK_SIZE = 6150;  // 6144 usable
+
+// The host's arguments as the entry points hand them over.
+struct OptionBlock {
+  const char* intermediate_name;
+  const char* output_path;
+  const char* format_name;
+  const char* const* host_options;
+  zrz_progress_callback host_callback;
+  const zrz_host_function* host_file_table;
+  uint16_t callback_data_segment;
+  zrz_host_allocator host_allocator;
+};
+
+int16_t run_conversion(const OptionBlock& block);
+
+// The instance made for a conversion, or nullptr when no memory could be had.
+// In shared mode the library's own data serves as the instance.
+ConversionInstance* create_instance(zrz_host_allocator host_allocator);
+int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& block);
+void release_instance(ConversionInstance* c);
+void final_cleanup(ConversionInstance& c);
+
+// Runs the converter of c on its private stack until it ends, serving its
+// requests to the host on the way; returns the code that reached the frame.
+int16_t run_to_frame(ConversionInstance& c);
+
+}  // namespace zrz

@@ -1,0 +1,29 @@
+#include "frame/frame_link.h"
+
+#include "frame/result_codes.h"
+#include "worksheet/main_loop.h"
+
+namespace zrz {
+
+int32_t ask_host(ConversionInstance& c, int16_t request) {
+  c.frame.request = request;
+  c.frame.link->stack.suspend();
+  c.frame.request = REQUEST_NONE;
+  return c.frame.answer;
+}
+
+bool enter_private_stack(ConversionInstance& c, FrameLink& link) {
+  c.frame.link = &link;
+  ConversionInstance* instance = &c;
+  return link.stack.start([instance, &link] {
+    try {
+      run_main_loop(*instance, instance->frame.option_list.count, instance->frame.option_list.entries);
+      link.exit_code = RESULT_FINISHED;
+    } catch (const ConversionExit& exit) {
+      link.exit_code = exit.code;
+    }
+    link.ended = true;
+  });
+}
+
+}  // namespace zrz

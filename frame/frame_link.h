@@ -1,0 +1,34 @@
+// The link between the host's stack and a conversion's private stack. The
+// converter hands control to the host side with a request (a progress report,
+// the need for the next block of a streamed document) and waits; the host side
+// answers and resumes it. Ending the conversion from any depth throws a
+// ConversionExit, caught where the private stack was entered.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/conversion_instance.h"
+#include "platform/stack_switch.h"
+
+namespace zrz {
+
+// Thrown by the converter to end the conversion; carries the ResultCode.
+struct ConversionExit {
+  int16_t code;
+};
+
+class FrameLink {
+ public:
+  platform::StackSwitch stack;
+  int16_t exit_code = 0;  // the code that reached the conversion frame
+  bool ended = false;
+};
+
+// Converter side: makes a request of the host side and waits for its answer.
+int32_t ask_host(ConversionInstance& c, int16_t request);
+
+// Host side: starts the main conversion on the private stack and runs it until
+// it asks the host something or ends. Returns false when no stack could be had.
+bool enter_private_stack(ConversionInstance& c, FrameLink& link);
+
+}  // namespace zrz

@@ -1,0 +1,26 @@
+// The library's own data: the state every new conversion instance is copied
+// from, and in which shared-mode conversions run. Only one conversion may
+// run in it at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/conversion_instance.h"
+
+namespace zrz {
+
+ConversionInstance& library_data();
+uint16_t library_selector();
+uint16_t library_instance_handle();
+
+// Claims the library's own data for one conversion; false while another
+// conversion runs there.
+bool begin_shared_run();
+void end_shared_run();
+
+// Copies the library's data into block (sizeof(ConversionInstance) bytes):
+// the data as it stands, or as it stood when the running shared conversion
+// began, so that a copy never sees a conversion half done.
+void copy_library_data(void* block);
+
+}  // namespace zrz

@@ -1,0 +1,63 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace zrz::platform {
+namespace {
+
+int16_t as_handle(int fd) {
+  if (fd < 0) return -1;
+  if (fd > INT16_MAX) {
+    ::close(fd);
+    return -1;
+  }
+  return static_cast<int16_t>(fd);
+}
+
+}  // namespace
+
+int16_t dos_open_read(const char* path) {
+  return as_handle(::open(path, O_RDONLY | O_CLOEXEC));
+}
+
+int16_t dos_create(const char* path) {
+  return as_handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, count > 0x7FFF ? 0x7FFF : count);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? int16_t{-1} : static_cast<int16_t>(n);
+  }
+}
+
+int16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
+  for (;;) {
+    ssize_t n = ::write(handle, buffer, count > 0x7FFF ? 0x7FFF : count);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? int16_t{-1} : static_cast<int16_t>(n);
+  }
+}
+
+int16_t dos_close(int16_t handle) { return ::close(handle) == 0 ? int16_t{0} : int16_t{-1}; }
+
+int16_t dos_delete(const char* path) { return ::unlink(path) == 0 ? int16_t{0} : int16_t{-1}; }
+
+int32_t dos_find_size(const char* path) {
+  const char* base = std::strrchr(path, '/');
+  base = base == nullptr ? path : base + 1;
+  if (base[0] == '.' || base[0] == '\0') return 0;
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (st.st_size > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(st.st_size);
+}
+
+}  // namespace zrz::platform

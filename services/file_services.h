@@ -1,0 +1,36 @@
+// Every file the converter touches goes through these operations. Each call
+// is served by the first back end that takes it: the streaming back end (the
+// intermediate document of a streaming conversion), the host's file table,
+// the proxy of the descriptor interface, and the platform's own files.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/conversion_instance.h"
+
+namespace zrz {
+
+constexpr int16_t FILE_MODE_READ = 1;
+constexpr int16_t FILE_MODE_CREATE = 2;
+constexpr int16_t FILE_KIND_DOCUMENT = 0;
+constexpr int16_t FILE_KIND_OPTIONS = 1;
+constexpr int16_t STREAM_HANDLE = 999;
+constexpr int16_t NO_FILE = -1;
+
+// Handle, or -1.
+int16_t file_open(ConversionInstance& c, const char* path, int16_t mode,
+                  int16_t kind = FILE_KIND_DOCUMENT);
+// Bytes read as the back end reports them (0 at end of file, negative on failure).
+int16_t file_read(ConversionInstance& c, int16_t handle, void* buffer, uint16_t count);
+// Bytes written as the back end reports them.
+int16_t file_write(ConversionInstance& c, int16_t handle, const void* buffer, uint16_t count);
+int16_t file_close(ConversionInstance& c, int16_t handle);
+// Always 0.
+int16_t file_delete(ConversionInstance& c, const char* path);
+// Size in bytes; 0 when the file is not found.
+int32_t file_size(ConversionInstance& c, const char* path);
+
+// Marks every OpenFileList slot free.
+void reset_open_file_list(ConversionInstance& c);
+
+}  // namespace zrz

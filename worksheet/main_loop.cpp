@@ -1,0 +1,197 @@
+#include "worksheet/main_loop.h"
+
+#include <cstring>
+
+#include "frame/result_codes.h"
+#include "input/input_stream.h"
+#include "input/token_dispatch.h"
+#include "services/memory_blocks.h"
+#include "worksheet/conversion_setup.h"
+#include "worksheet/lotus_records.h"
+#include "worksheet/number_format.h"
+
+namespace zrz {
+namespace {
+
+constexpr char BREAK_CHARACTERS[] = "?!#*-=+\"':;,>)}] ";
+
+bool is_break_character(uint8_t b) {
+  return b != 0 && std::strchr(BREAK_CHARACTERS, b) != nullptr;
+}
+
+const uint8_t* field_end(const uint8_t* p) {
+  while (*p != 0 && *p != 0x09) ++p;
+  return p;
+}
+
+// Ends the row because the line is full; the next row starts in the same column.
+void flush_full_line(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  *s.line_write_position = 0;
+  split_line(c, s.line_buffer);
+  write_row(c);
+  ++s.current_row;
+  s.line_write_position = s.line_buffer;
+  s.current_column = 0;
+  std::memset(s.line_buffer, 0, LINE_BUFFER_SIZE);
+}
+
+void start_text(ConversionInstance& c) {
+  write_column_widths(c);
+  write_margins_record(c);
+}
+
+// Scratch copy of a number's text, so the original survives as a label when
+// its value is out of range.
+char* number_scratch(ConversionInstance& c, const char* text) {
+  const std::size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n)));
+  if (copy == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+}  // namespace
+
+void append_to_line(ConversionInstance& c, uint8_t byte) {
+  WorksheetState& s = c.sheet;
+  *s.line_write_position++ = byte;
+  if (s.line_write_position - s.line_buffer >= LINE_FLUSH_LIMIT) flush_full_line(c);
+}
+
+void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
+  WorksheetState& s = c.sheet;
+  s.column_mode = 0;
+  std::memset(s.record_buffer, 0, sizeof s.record_buffer);
+  std::memset(s.cell_slots, 0, sizeof s.cell_slots);
+  std::memset(s.column_widths, 0, sizeof s.column_widths);
+  std::memset(s.token_name, 0, sizeof s.token_name);
+  setup_conversion(c, count, list);
+  write_bof_record(c);
+  s.line_buffer = static_cast<uint8_t*>(mem_alloc(c, LINE_BUFFER_SIZE));
+  if (s.line_buffer == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  std::memset(s.line_buffer, 0, LINE_BUFFER_SIZE);
+  s.line_write_position = s.line_buffer;
+  int16_t row_flushed = 0;
+  for (;;) {
+    const int16_t b = get_byte(c);
+    if (b <= 0) break;
+    if (b >= 0x20 && b <= 0x7F) {
+      if (s.text_started == 0) start_text(c);
+      s.text_started = 1;
+      append_to_line(c, static_cast<uint8_t>(b));
+    } else if (b == 0x1B) {
+      const int16_t empty = s.line_write_position == s.line_buffer ? 1 : 0;
+      if (dispatch_token(c, s.line_buffer, &s.line_write_position, &row_flushed, empty) == 5) {
+        c.result.warning_flag = 1;
+      }
+      if (row_flushed != 0) s.line_write_position = s.line_buffer;
+    } else {
+      c.result.warning_flag = 1;
+    }
+  }
+  *s.line_write_position = 0;
+  split_line(c, s.line_buffer);
+  write_row(c);
+  write_eof_record(c);
+  mem_free(c, s.line_buffer);
+  s.line_buffer = nullptr;
+  s.line_write_position = nullptr;
+  fatal_exit(c, finish_conversion(c));
+}
+
+void split_line(ConversionInstance& c, const uint8_t* line_start) {
+  WorksheetState& s = c.sheet;
+  for (char*& slot : s.cell_slots) slot = nullptr;
+  const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
+  int k = 0;
+  const uint8_t* p = line_start;
+  while (*p != 0 && k < MAX_COLUMNS) {
+    if (*p == 0x09) {
+      ++k;
+      ++p;
+      continue;
+    }
+    const uint8_t* e = field_end(p);
+    while (p < e && k < MAX_COLUMNS) {
+      const uint8_t* cut = e;
+      const int16_t w = s.column_widths[k];
+      if (cutting && w >= 1 && p + w <= e && is_break_character(p[w - 1])) cut = p + w;
+      // The whole piece goes into the cell, however long: a field is never
+      // shortened to fit a fixed buffer.
+      const auto n = static_cast<std::size_t>(cut - p);
+      auto* text = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n + 2)));
+      if (text == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+      text[0] = static_cast<char>(LABEL_PREFIX);
+      std::memcpy(text + 1, p, n);
+      text[n + 1] = '\0';
+      s.cell_slots[k] = text;
+      ++k;
+      p = cut;
+      if (*p == 0x09) ++p;
+    }
+  }
+}
+
+void write_row(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  s.current_column = static_cast<uint16_t>(s.row_start_column);
+  int k = 0;
+  for (; k < MAX_COLUMNS && static_cast<int16_t>(s.current_column) < MAX_COLUMNS &&
+         s.row_start_column >= 0;
+       ++k) {
+    char* text = s.cell_slots[k];
+    if (text != nullptr) {
+      bool written = false;
+      if (is_number_text(c.numbers, text) == 1) {
+        char* scratch = number_scratch(c, text);
+        written = write_number_record(c, scratch);
+        mem_free(c, scratch);
+      }
+      if (!written) {
+        write_label_record(c, text);
+        if (s.column_mode == 0) {
+          int32_t r = static_cast<int32_t>(std::strlen(text)) - 1;
+          r -= s.column_widths[s.current_column];
+          while (r > 0) {
+            ++s.current_column;
+            if (s.current_column >= MAX_COLUMNS) break;
+            r -= s.column_widths[s.current_column];
+          }
+        }
+      }
+      mem_free(c, text);
+      s.cell_slots[k] = nullptr;
+    }
+    ++s.current_column;
+  }
+  for (; k < MAX_COLUMNS; ++k) {
+    mem_free(c, s.cell_slots[k]);
+    s.cell_slots[k] = nullptr;
+  }
+}
+
+void write_column_widths(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  if (s.column_mode != 0) {
+    for (int16_t i = 0; i < s.column_count; ++i) {
+      write_column_width_record(c, i, s.column_widths[i]);
+    }
+    return;
+  }
+  for (int16_t& w : s.column_widths) w = DEFAULT_COLUMN_WIDTH;
+  int16_t prev = s.left_margin;
+  int16_t column = 0;
+  for (int16_t i = 0; i < s.tab_stop_count; ++i) {
+    const int16_t t = s.tab_stops[i];
+    const auto w = static_cast<int16_t>(t - prev);
+    prev = t;
+    if (s.left_margin < t && column < MAX_COLUMNS) {
+      s.column_widths[column] = w;
+      if (w != DEFAULT_COLUMN_WIDTH) write_column_width_record(c, column, w);
+      ++column;
+    }
+  }
+}
+
+}  // namespace zrz

@@ -1,0 +1,32 @@
+// The body of every conversion: the set-up, then the document read byte by
+// byte into lines, each line split into cells at tabs and column widths and
+// written as a worksheet row, then the end of the worksheet.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/conversion_instance.h"
+
+namespace zrz {
+
+constexpr int16_t LINE_BUFFER_SIZE = 2048;
+constexpr int16_t LINE_FLUSH_LIMIT = 2032;
+constexpr int16_t DEFAULT_COLUMN_WIDTH = 9;
+constexpr uint8_t LABEL_PREFIX = 0x27;
+
+// Never returns normally: ends by handing the result code to the frame.
+void run_main_loop(ConversionInstance& c, int16_t count, char** list);
+
+// Fills cell_slots from the NUL-terminated line.
+void split_line(ConversionInstance& c, const uint8_t* line_start);
+// Writes and empties cell_slots.
+void write_row(ConversionInstance& c);
+// Sets column_widths and writes the COLW1 records.
+void write_column_widths(ConversionInstance& c);
+
+// Stores one byte at the line's write position. When the line reaches
+// LINE_FLUSH_LIMIT bytes the row ends there and the line goes on in the next
+// row, in the same start column, so nothing is written past the buffer.
+void append_to_line(ConversionInstance& c, uint8_t byte);
+
+}  // namespace zrz

@@ -1,0 +1,37 @@
+// Numeric cells: deciding whether a cell text is a number, choosing its
+// Lotus format byte and reading its value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zrz {
+
+// Per-conversion settings and the per-cell decimal separator decision.
+struct NumberState {
+  char currency_text[5];          // NUL-terminated, 0..4 chars, no spaces, letters lower case
+  int16_t default_decimal_comma;  // 1: assume a decimal comma when the text does not decide
+  int16_t decimal_comma;          // set by is_number_text for the cell it examines
+};
+
+struct NumberFormat {
+  uint8_t format_byte;  // 0x80 fixed, 0x90 scientific, 0xA0 currency, 0xB0 percent, 0xC0 comma,
+                        // combined with the decimal count
+  int16_t percent;      // 1: the value is to be scaled by 0.01
+};
+
+// text: NUL-terminated cell text whose first byte is the label prefix 0x27.
+// Returns 1 when the text is to be written as a number, else 0; sets
+// state.decimal_comma for the cell.
+int16_t is_number_text(NumberState& state, const char* text);
+
+// Expects the letters A to Z of text already turned into a to z. May replace
+// the first '<' or '(' of text by '-'.
+NumberFormat choose_number_format(const NumberState& state, char* text);
+
+// Reduces text in place to a plain number and reads it; scales it by 0.01
+// when percent is 1. Returns nullopt when the decimal value lies outside the
+// normal range of a double, in which case the cell is kept as a label.
+std::optional<double> number_value(const NumberState& state, char* text, int16_t percent);
+
+}  // namespace zrz
