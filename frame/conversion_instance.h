@@ -89,6 +89,7 @@ struct FileServiceState {
   int16_t proxy_active;
   uint32_t host_handles[HOST_HANDLE_SLOTS];
   int16_t open_files[OPEN_FILE_SLOTS];
+  int16_t platform_files[HOST_HANDLE_SLOTS];  // handles the platform back end opened, -1 free
   char intermediate_file_name[PATH_BUFFER_SIZE];
   int16_t delete_intermediate_file;
 };

@@ -65,6 +65,7 @@ void initialise_library_data(ConversionInstance& d) {
   d.files.delete_intermediate_file = 1;
   d.files.stream_handle = -1;
   for (int16_t& slot : d.files.open_files) slot = -1;
+  for (int16_t& slot : d.files.platform_files) slot = -1;
   std::memcpy(d.options.version_text, "0", 2);
   d.options.option_flags = 1;
   std::memcpy(d.numbers.currency_text, "$   ", 5);

@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<std::size_t> default_capacity{DEFAULT_LOCAL_HEAP_CAPACITY};
 std::atomic<uint32_t> default_fail_at{0};
+std::atomic<uint32_t> default_fail_count{1};
 
 }  // namespace
 
@@ -19,12 +20,15 @@ struct alignas(std::max_align_t) LocalHeap::RawHeader {
 
 LocalHeapSettings local_heap_defaults() {
   return {default_capacity.load(std::memory_order_relaxed),
-          default_fail_at.load(std::memory_order_relaxed)};
+          default_fail_at.load(std::memory_order_relaxed),
+          default_fail_count.load(std::memory_order_relaxed)};
 }
 
 void set_local_heap_defaults(LocalHeapSettings settings) {
   default_capacity.store(settings.capacity, std::memory_order_relaxed);
   default_fail_at.store(settings.fail_at, std::memory_order_relaxed);
+  default_fail_count.store(settings.fail_count == 0 ? 1 : settings.fail_count,
+                           std::memory_order_relaxed);
 }
 
 LocalHeap::LocalHeap() : settings_(local_heap_defaults()) {}
@@ -40,7 +44,10 @@ LocalHeap::~LocalHeap() {
 
 void* LocalHeap::alloc(std::size_t size) {
   ++allocations_;
-  if (settings_.fail_at != 0 && allocations_ == settings_.fail_at) return nullptr;
+  if (settings_.fail_at != 0 && allocations_ >= settings_.fail_at &&
+      allocations_ - settings_.fail_at < settings_.fail_count) {
+    return nullptr;
+  }
   if (size > settings_.capacity || in_use_ > settings_.capacity - size) return nullptr;
   auto* h = static_cast<RawHeader*>(std::malloc(sizeof(RawHeader) + size));
   if (h == nullptr) return nullptr;

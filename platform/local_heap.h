@@ -10,6 +10,7 @@ namespace zrz::platform {
 struct LocalHeapSettings {
   std::size_t capacity;  // bytes the heap may hand out at once
   uint32_t fail_at;      // 0: never; n: the n-th allocation of a heap fails
+  uint32_t fail_count;   // how many allocations from the fail_at-th on fail (at least 1)
 };
 
 constexpr std::size_t DEFAULT_LOCAL_HEAP_CAPACITY = std::size_t{64} << 20;

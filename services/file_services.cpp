@@ -46,10 +46,41 @@ void unlist_handle(ConversionInstance& c, int16_t handle) {
   }
 }
 
+// The platform back end acts only on handles it opened itself. A handle of
+// the host's table that falls through to it (a host that supplies open but
+// not write, say) is a slot index, which as a system handle would name some
+// unrelated file such as the standard output.
+bool platform_owns(const ConversionInstance& c, int16_t handle) {
+  for (int16_t h : c.files.platform_files) {
+    if (h == handle && h != NO_FILE) return true;
+  }
+  return false;
+}
+
+bool remember_platform_file(ConversionInstance& c, int16_t handle) {
+  for (int16_t& slot : c.files.platform_files) {
+    if (slot == NO_FILE) {
+      slot = handle;
+      return true;
+    }
+  }
+  return false;
+}
+
+void forget_platform_file(ConversionInstance& c, int16_t handle) {
+  for (int16_t& slot : c.files.platform_files) {
+    if (slot == handle) {
+      slot = NO_FILE;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void reset_open_file_list(ConversionInstance& c) {
   for (int16_t& slot : c.files.open_files) slot = NO_FILE;
+  for (int16_t& slot : c.files.platform_files) slot = NO_FILE;
 }
 
 int16_t file_open(ConversionInstance& c, const char* path, int16_t mode, int16_t kind) {
@@ -77,7 +108,12 @@ int16_t file_open(ConversionInstance& c, const char* path, int16_t mode, int16_t
   } else if (mode == FILE_MODE_CREATE) {
     handle = platform::dos_create(path);
   }
-  if (handle != NO_FILE) list_handle(c, handle);
+  if (handle == NO_FILE) return NO_FILE;
+  if (!remember_platform_file(c, handle)) {
+    platform::dos_close(handle);
+    return NO_FILE;
+  }
+  list_handle(c, handle);
   return handle;
 }
 
@@ -86,6 +122,7 @@ int16_t file_read(ConversionInstance& c, int16_t handle, void* buffer, uint16_t 
   if (auto read = host_slot<zrz_host_read>(c, ZRZ_HOST_READ)) {
     return read(host_handle(c, handle), buffer, count);
   }
+  if (!platform_owns(c, handle)) return -1;
   return platform::dos_read(handle, buffer, count);
 }
 
@@ -97,6 +134,7 @@ int16_t file_write(ConversionInstance& c, int16_t handle, const void* buffer, ui
   if (auto write = host_slot<zrz_host_write>(c, ZRZ_HOST_WRITE)) {
     return write(host_handle(c, handle), buffer, count);
   }
+  if (!platform_owns(c, handle)) return -1;
   return platform::dos_write(handle, buffer, count);
 }
 
@@ -110,6 +148,8 @@ int16_t file_close(ConversionInstance& c, int16_t handle) {
     }
     return 0;
   }
+  if (!platform_owns(c, handle)) return -1;
+  forget_platform_file(c, handle);
   return platform::dos_close(handle);
 }
 

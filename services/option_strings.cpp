@@ -146,9 +146,9 @@ uint16_t parse_g(ConversionInstance& c, const char* arg) {
   };
   // Longer forms before the shorter ones they begin with.
   static constexpr GForm G_FORMS[] = {
-      {"D", G_FORM_GD},    {"ER", G_FORM_GER},   {"RR", G_FORM_GRR},
-      {"RER", G_FORM_GRER}, {"RE", G_FORM_GRE},  {"VX", G_FORM_GVX},
-      {"VRH", G_FORM_GVRH}, {"VR", G_FORM_GVR},  {"X", G_FORM_GX},
+      {"D", G_FORM_GD},     {"ER", G_FORM_GER}, {"RR", G_FORM_GRR},
+      {"RER", G_FORM_GRER}, {"RE", G_FORM_GRE}, {"VX", G_FORM_GVX},
+      {"VRH", G_FORM_GVRH}, {"VR", G_FORM_GVR}, {"X", G_FORM_GX},
   };
   for (const GForm& form : G_FORMS) {
     if (starts_with_nocase(arg, form.letters) != 0) {

@@ -20,65 +20,65 @@ constexpr const char* DEFAULT_INTERMEDIATE = "zrz99int.tmp";
 struct OptionCase {
   const char* option;
   uint16_t flags;
-  const char* intermediate;  // nullptr: stays the default
   int16_t delete_intermediate;
-  const char* version;  // nullptr: stays "0"
+  const char* intermediate;  // nullptr: stays the default
+  const char* version;       // nullptr: stays "0"
 };
 
 const OptionCase OPTION_CASES[] = {
     // Forms with flag bits only.
-    {"/A", 0x4000, nullptr, 1, nullptr},
-    {"/B", 0x0001, nullptr, 1, nullptr},
-    {"/Bx", 0x0001, nullptr, 1, nullptr},
-    {"/BT", 0, nullptr, 1, nullptr},
-    {"/bp=3", 0, nullptr, 1, nullptr},
-    {"/IF", 0x2000, nullptr, 1, nullptr},
-    {"/INx=5", 0x0400, nullptr, 1, nullptr},
-    {"/IN", 0, nullptr, 1, nullptr},
-    {"/I", 0x0002, nullptr, 1, nullptr},
-    {"/Ix", 0x0002, nullptr, 1, nullptr},
-    {"/N", 0x0080, nullptr, 1, nullptr},
-    {"/nr", 0x0200, nullptr, 1, nullptr},
-    {"/Nx", 0x0080, nullptr, 1, nullptr},
-    {"/OUab=1", 0x0400, nullptr, 1, nullptr},
-    {"/OU", 0, nullptr, 1, nullptr},
-    {"/P", 0x0040, nullptr, 1, nullptr},
-    {"/pc", 0x0028, nullptr, 1, nullptr},
-    {"/PE", 0x0008, nullptr, 1, nullptr},
-    {"/PE=list.lst", 0x0008, nullptr, 1, nullptr},
-    {"/PEx", 0, nullptr, 1, nullptr},
-    {"/PID=4", 0, nullptr, 1, nullptr},
-    {"/R", 0x0100, nullptr, 1, nullptr},
-    {"/Rx", 0x0100, nullptr, 1, nullptr},
-    {"/RL=x", 0, nullptr, 1, nullptr},
-    {"/RF", 0, nullptr, 1, nullptr},
-    {"/RUL=x", 0, nullptr, 1, nullptr},
-    {"/TW", 0x1000, nullptr, 1, nullptr},
+    {"/A", 0x4000, 1, nullptr, nullptr},
+    {"/B", 0x0001, 1, nullptr, nullptr},
+    {"/Bx", 0x0001, 1, nullptr, nullptr},
+    {"/BT", 0, 1, nullptr, nullptr},
+    {"/bp=3", 0, 1, nullptr, nullptr},
+    {"/IF", 0x2000, 1, nullptr, nullptr},
+    {"/INx=5", 0x0400, 1, nullptr, nullptr},
+    {"/IN", 0, 1, nullptr, nullptr},
+    {"/I", 0x0002, 1, nullptr, nullptr},
+    {"/Ix", 0x0002, 1, nullptr, nullptr},
+    {"/N", 0x0080, 1, nullptr, nullptr},
+    {"/nr", 0x0200, 1, nullptr, nullptr},
+    {"/Nx", 0x0080, 1, nullptr, nullptr},
+    {"/OUab=1", 0x0400, 1, nullptr, nullptr},
+    {"/OU", 0, 1, nullptr, nullptr},
+    {"/P", 0x0040, 1, nullptr, nullptr},
+    {"/pc", 0x0028, 1, nullptr, nullptr},
+    {"/PE", 0x0008, 1, nullptr, nullptr},
+    {"/PE=list.lst", 0x0008, 1, nullptr, nullptr},
+    {"/PEx", 0, 1, nullptr, nullptr},
+    {"/PID=4", 0, 1, nullptr, nullptr},
+    {"/R", 0x0100, 1, nullptr, nullptr},
+    {"/Rx", 0x0100, 1, nullptr, nullptr},
+    {"/RL=x", 0, 1, nullptr, nullptr},
+    {"/RF", 0, 1, nullptr, nullptr},
+    {"/RUL=x", 0, 1, nullptr, nullptr},
+    {"/TW", 0x1000, 1, nullptr, nullptr},
     // Forms without bits or effect.
-    {"/CDC", 0, nullptr, 1, nullptr},
-    {"/Dx", 0, nullptr, 1, nullptr},
-    {"/E=x", 0, nullptr, 1, nullptr},
-    {"/GEX0a1b", 0, nullptr, 1, nullptr},
-    {"/GS3x4", 0, nullptr, 1, nullptr},
-    {"/L", 0, nullptr, 1, nullptr},
-    {"/Q5", 0, nullptr, 1, nullptr},
-    {"/SETxP=A", 0, nullptr, 1, nullptr},
-    {"/Tx", 0, nullptr, 1, nullptr},
-    {"/Y", 0, nullptr, 1, nullptr},
-    {"/9", 0, nullptr, 1, nullptr},
-    {"/", 0, nullptr, 1, nullptr},
-    {"", 0, nullptr, 1, nullptr},
-    {"//***", 0, nullptr, 1, nullptr},
+    {"/CDC", 0, 1, nullptr, nullptr},
+    {"/Dx", 0, 1, nullptr, nullptr},
+    {"/E=x", 0, 1, nullptr, nullptr},
+    {"/GEX0a1b", 0, 1, nullptr, nullptr},
+    {"/GS3x4", 0, 1, nullptr, nullptr},
+    {"/L", 0, 1, nullptr, nullptr},
+    {"/Q5", 0, 1, nullptr, nullptr},
+    {"/SETxP=A", 0, 1, nullptr, nullptr},
+    {"/Tx", 0, 1, nullptr, nullptr},
+    {"/Y", 0, 1, nullptr, nullptr},
+    {"/9", 0, 1, nullptr, nullptr},
+    {"/", 0, 1, nullptr, nullptr},
+    {"", 0, 1, nullptr, nullptr},
+    {"//***", 0, 1, nullptr, nullptr},
     // The options with an effect, in both cases, with '-', without a prefix
     // and after leading spaces.
-    {"/DT", 0, nullptr, 0, nullptr},
-    {"-dt", 0, nullptr, 0, nullptr},
-    {"DT", 0, nullptr, 0, nullptr},
-    {"/t=c:\\work\\in.tmp", 0, "c:\\work\\in.tmp", 1, nullptr},
-    {"T=x.tmp", 0, "x.tmp", 1, nullptr},
-    {"  /V2", 0, nullptr, 1, "2"},
-    {"-v1A", 0, nullptr, 1, "1A"},
-    {"/V", 0, nullptr, 1, ""},
+    {"/DT", 0, 0, nullptr, nullptr},
+    {"-dt", 0, 0, nullptr, nullptr},
+    {"DT", 0, 0, nullptr, nullptr},
+    {"/t=c:\\work\\in.tmp", 0, 1, "c:\\work\\in.tmp", nullptr},
+    {"T=x.tmp", 0, 1, "x.tmp", nullptr},
+    {"  /V2", 0, 1, nullptr, "2"},
+    {"-v1A", 0, 1, nullptr, "1A"},
+    {"/V", 0, 1, nullptr, ""},
 };
 
 TEST(ParseOptionTest, FormsReturnTheirFlagBitsAndEffects) {
@@ -108,7 +108,8 @@ TEST(ParseOptionTest, VersionKeepsTwentyNineBytesAndNothingStale) {
 }
 
 TEST(ParseOptionTest, IntermediateNameIsNeverCut) {
-  for (const std::size_t length : {std::size_t{PATH_BUFFER_SIZE - 1}, std::size_t{PATH_BUFFER_SIZE}}) {
+  for (const std::size_t length :
+       {std::size_t{PATH_BUFFER_SIZE - 1}, std::size_t{PATH_BUFFER_SIZE}}) {
     SCOPED_TRACE(length);
     testing::TestInstance t;
     ConversionInstance& c = t.get();
@@ -127,6 +128,8 @@ struct SequenceCase {
   const char* x_text;  // nullptr: none recorded
   const char* s_text;
 };
+
+const char* or_none(const char* text) { return text != nullptr ? text : "(none)"; }
 
 const SequenceCase SEQUENCE_CASES[] = {
     {{"/Xabc", "T=x"}, nullptr, 1, "abc T=x", nullptr},
@@ -151,14 +154,17 @@ TEST(ParseOptionTest, XAndSTakeUnprefixedStringsAsTheirText) {
                  sc.intermediate != nullptr ? sc.intermediate : DEFAULT_INTERMEDIATE);
     EXPECT_EQ(c.options.continuation_mode, sc.mode);
     const OptionRecords& r = c.options.records;
-    EXPECT_STREQ(r.x_text != nullptr ? r.x_text : "(none)", sc.x_text != nullptr ? sc.x_text : "(none)");
-    EXPECT_STREQ(r.s_text != nullptr ? r.s_text : "(none)", sc.s_text != nullptr ? sc.s_text : "(none)");
+    EXPECT_STREQ(or_none(r.x_text), or_none(sc.x_text));
+    EXPECT_STREQ(or_none(r.s_text), or_none(sc.s_text));
   }
 }
 
 TEST(ParseOptionTest, ContinuationWithoutMemoryIsParsedAsOption) {
   const platform::LocalHeapSettings saved = platform::local_heap_defaults();
-  platform::set_local_heap_defaults({saved.capacity, 2});  // the joined text's block fails
+  platform::LocalHeapSettings failing = saved;
+  failing.fail_at = 2;  // the joined text's block
+  failing.fail_count = 1;
+  platform::set_local_heap_defaults(failing);
   testing::TestInstance t;
   platform::set_local_heap_defaults(saved);
   ConversionInstance& c = t.get();
@@ -176,8 +182,12 @@ TEST(TextSearchTest, FoldsOnlyAsciiLetters) {
     int offset;  // -1: not found
   };
   const FindCase cases[] = {
-      {"", "", -1},         {"abc", "", 0},         {"x/SubDisp=1", "subdisp", 2},
-      {"subdis", "subdisp", -1}, {"a.tmp", "TMP", 2}, {"\xE4tmp", "\xC4TMP", -1},
+      {"", "", -1},
+      {"abc", "", 0},
+      {"x/SubDisp=1", "subdisp", 2},
+      {"subdis", "subdisp", -1},
+      {"a.tmp", "TMP", 2},
+      {"\xE4tmp", "\xC4TMP", -1},
       {"a[b", "A{B", -1},
   };
   for (const FindCase& fc : cases) {
@@ -217,7 +227,8 @@ TEST(OptionListTest, SubdispEntryIsRecordedAndNotParsed) {
   testing::TestInstance t;
   ConversionInstance& c = t.get();
   ListFixture list;
-  list.fill(c, {"", "subdisp.wk1", "/V0", "/B", "/T=SubDisp=0a1B2c3D.tmp", "/N", "/t=subdisp2.tmp"});
+  list.fill(c,
+            {"", "subdisp.wk1", "/V0", "/B", "/T=SubDisp=0a1B2c3D.tmp", "/N", "/t=subdisp2.tmp"});
   apply_subdisp_rule(c);
   EXPECT_STREQ(c.frame.option_list.entries[1], "subdisp.wk1");
   EXPECT_STREQ(c.frame.option_list.entries[4], "//***");

@@ -61,11 +61,16 @@ void append_to_line(ConversionInstance& c, uint8_t byte) {
 
 void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
   WorksheetState& s = c.sheet;
-  s.column_mode = 0;
-  std::memset(s.record_buffer, 0, sizeof s.record_buffer);
-  std::memset(s.cell_slots, 0, sizeof s.cell_slots);
-  std::memset(s.column_widths, 0, sizeof s.column_widths);
-  std::memset(s.token_name, 0, sizeof s.token_name);
+  // Every worksheet starts from nothing, also where conversions run one
+  // after the other in the library's own data: no rows, no text, no layout
+  // of an earlier document.
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  std::memset(static_cast<void*>(&c.tokens), 0, sizeof c.tokens);
+  s.left_margin = 1;
+  s.right_margin = 76;
+  s.page_length = 66;
+  s.top_margin = 2;
+  s.bottom_margin = 2;
   setup_conversion(c, count, list);
   write_bof_record(c);
   s.line_buffer = static_cast<uint8_t*>(mem_alloc(c, LINE_BUFFER_SIZE));
