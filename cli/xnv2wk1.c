@@ -37,15 +37,25 @@ static void usage(FILE* to) {
 
 static const char* describe(int code) {
   switch (code) {
-    case 2: return "reading the intermediate document failed";
-    case 3: return "a file could not be opened (the input is missing or the output cannot be created)";
-    case 4: return "writing the worksheet failed";
-    case 8: return "not enough memory";
-    case 10: return "the worksheet could not be written: the disk is full";
-    case 12: return "worksheet written, with warnings: the document held bytes or tokens that were passed over";
-    case 13: return "the conversion was stopped";
-    case -1: return "the library is busy with another conversion";
-    default: return "the conversion failed";
+    case 2:
+      return "reading the intermediate document failed";
+    case 3:
+      return "a file could not be opened (the input is missing or the output cannot be created)";
+    case 4:
+      return "writing the worksheet failed";
+    case 8:
+      return "not enough memory";
+    case 10:
+      return "the worksheet could not be written: the disk is full";
+    case 12:
+      return "worksheet written, with warnings: the document held bytes or tokens that were passed "
+             "over";
+    case 13:
+      return "the conversion was stopped";
+    case -1:
+      return "the library is busy with another conversion";
+    default:
+      return "the conversion failed";
   }
 }
 

@@ -147,7 +147,8 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& b) {
   if (b.host_options != nullptr) {
     for (int i = 0; i < MAX_HOST_OPTIONS && b.host_options[i] != nullptr; ++i) {
       const std::size_t n = std::strlen(b.host_options[i]);
-      void* copy = n + 2 <= MAX_BLOCK_REQUEST ? mem_alloc(c, static_cast<uint16_t>(n + 2)) : nullptr;
+      void* copy =
+          n + 2 <= MAX_BLOCK_REQUEST ? mem_alloc(c, static_cast<uint16_t>(n + 2)) : nullptr;
       if (copy == nullptr) break;
       std::memcpy(copy, b.host_options[i], n + 1);
       list.entries[list.count++] = static_cast<char*>(copy);

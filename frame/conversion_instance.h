@@ -62,9 +62,9 @@ struct FrameState {
   OptionList option_list;
   char* host_option_copies[MAX_HOST_OPTIONS];  // the blocks the host's options were copied into
   int16_t host_option_copy_count;
-  FrameLink* link;  // the stack switch of the running conversion
-  int16_t request;  // HostRequest made by the converter
-  int32_t answer;   // the host side's answer to it
+  FrameLink* link;           // the stack switch of the running conversion
+  int16_t request;           // HostRequest made by the converter
+  int32_t answer;            // the host side's answer to it
   uint16_t max_buffer_size;  // 0: no maximum for the stream buffers
   int16_t language_index;    // language of the format descriptions
 };

@@ -17,7 +17,8 @@ bool enter_private_stack(ConversionInstance& c, FrameLink& link) {
   ConversionInstance* instance = &c;
   return link.stack.start([instance, &link] {
     try {
-      run_main_loop(*instance, instance->frame.option_list.count, instance->frame.option_list.entries);
+      run_main_loop(*instance, instance->frame.option_list.count,
+                    instance->frame.option_list.entries);
       link.exit_code = RESULT_FINISHED;
     } catch (const ConversionExit& exit) {
       link.exit_code = exit.code;

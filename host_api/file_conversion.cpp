@@ -33,8 +33,7 @@ ZRZ_API int16_t XNVTOIFS(const char* intermediate_name, const char* output_path,
 ZRZ_API int16_t FILTERTO(const char* intermediate_name, const char* output_path,
                          const char* format_name, const char* const* host_options,
                          zrz_progress_callback host_callback,
-                         const zrz_host_function* host_file_table,
-                         uint16_t callback_data_segment) {
+                         const zrz_host_function* host_file_table, uint16_t callback_data_segment) {
   return run_conversion(OptionBlock{intermediate_name, output_path, format_name, host_options,
                                     host_callback, host_file_table, callback_data_segment,
                                     nullptr});

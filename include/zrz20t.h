@@ -104,8 +104,7 @@ ZRZ_API int16_t XNVTOIFS(const char* intermediate_name, const char* output_path,
 ZRZ_API int16_t FILTERTO(const char* intermediate_name, const char* output_path,
                          const char* format_name, const char* const* host_options,
                          zrz_progress_callback host_callback,
-                         const zrz_host_function* host_file_table,
-                         uint16_t callback_data_segment);
+                         const zrz_host_function* host_file_table, uint16_t callback_data_segment);
 /* Ordinal 10. The fourth argument is not looked at; host_allocator provides
  * the memory of the conversion instance. */
 ZRZ_API int16_t XNVTOEMALLOC(const char* intermediate_name, const char* output_path,

@@ -46,8 +46,8 @@ static_assert(TOKEN_HF2 == 0x74C8 && TOKEN_PPN == 0x3A10 && TOKEN_LMR == 0x49AC)
 constexpr uint8_t TAB_BYTE = 0x09;
 constexpr uint8_t SPACE = 0x20;
 constexpr uint8_t HYPHEN = 0x2D;
-constexpr uint8_t DATE_CODE = 0x40;       // '@': the date in a page text
-constexpr uint8_t PART_SEPARATOR = 0x7C;  // '|': left, centre and right parts
+constexpr uint8_t DATE_CODE = 0x40;         // '@': the date in a page text
+constexpr uint8_t PART_SEPARATOR = 0x7C;    // '|': left, centre and right parts
 constexpr uint8_t PAGE_NUMBER_CODE = 0x23;  // '#': the page number
 constexpr int16_t PAGE_TEXT_SIZE = 242;
 constexpr int16_t PAGE_TEXT_LIMIT = PAGE_TEXT_SIZE - 1;  // the last byte stays 0

@@ -29,7 +29,8 @@ int16_t read_hex_param(ConversionInstance& c) {
   uint16_t value = 0;
   for (;;) {
     const int16_t b = get_byte(c);
-    if (b == END_OF_INPUT) return static_cast<int16_t>(value) > 0 ? static_cast<int16_t>(value) : -1;
+    if (b == END_OF_INPUT)
+      return static_cast<int16_t>(value) > 0 ? static_cast<int16_t>(value) : -1;
     if (b == PARAM_SEPARATOR) return static_cast<int16_t>(value);
     if (b == TOKEN_END) {
       unget_byte(c, b);
@@ -50,7 +51,8 @@ int16_t read_decimal_param(ConversionInstance& c) {
   bool digit_seen = false;
   for (;;) {
     const int16_t b = get_byte(c);
-    if (b == END_OF_INPUT) return static_cast<int16_t>(value) > 0 ? static_cast<int16_t>(value) : -1;
+    if (b == END_OF_INPUT)
+      return static_cast<int16_t>(value) > 0 ? static_cast<int16_t>(value) : -1;
     if (b == PARAM_SEPARATOR) return static_cast<int16_t>(value);
     if (b == TOKEN_END) {
       unget_byte(c, b);

@@ -22,9 +22,7 @@ int16_t as_handle(int fd) {
 
 }  // namespace
 
-int16_t dos_open_read(const char* path) {
-  return as_handle(::open(path, O_RDONLY | O_CLOEXEC));
-}
+int16_t dos_open_read(const char* path) { return as_handle(::open(path, O_RDONLY | O_CLOEXEC)); }
 
 int16_t dos_create(const char* path) {
   return as_handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -18,8 +18,8 @@
 namespace zrz::testing {
 namespace {
 
-const std::string kDocument = "Name" + token("TAB") + "Amount" + token("HNL") + "Tea" + token("TAB") +
-                              "3.50" + token("HNL") + "Milk" + token("TAB") + "1,25";
+const std::string kDocument = "Name" + token("TAB") + "Amount" + token("HNL") + "Tea" +
+                              token("TAB") + "3.50" + token("HNL") + "Milk" + token("TAB") + "1,25";
 
 class EntryPoints : public ::testing::Test {
  protected:
@@ -59,7 +59,9 @@ TEST_F(EntryPoints, AllFiveGiveTheSameWorksheet) {
   EXPECT_EQ(output(), reference_);
   EXPECT_EQ(FILTERTO(in_.c_str(), out_.c_str(), "1", keep_, nullptr, nullptr, 0), 0);
   EXPECT_EQ(output(), reference_);
-  EXPECT_EQ(XNVTOEMALLOC(in_.c_str(), out_.c_str(), "1", keep_and_version, nullptr, counting_allocator), 0);
+  EXPECT_EQ(
+      XNVTOEMALLOC(in_.c_str(), out_.c_str(), "1", keep_and_version, nullptr, counting_allocator),
+      0);
   EXPECT_EQ(output(), reference_);
   EXPECT_EQ(allocations, 1);
   EXPECT_FALSE(std::filesystem::exists(in_)) << "the ignored options did not keep the input";
@@ -91,7 +93,8 @@ TEST_F(EntryPoints, CallbackRunsInTheDataSegmentTheHostNames) {
 TEST_F(EntryPoints, FormatDescriptionSelectsItsVersionCode) {
   // The description maps to version code 1; other letter case is taken as a
   // version code itself, whose first character selects version 2.x as well.
-  EXPECT_EQ(XNVTO(in_.c_str(), out_.c_str(), "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0", keep_, nullptr), 0);
+  EXPECT_EQ(XNVTO(in_.c_str(), out_.c_str(), "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0", keep_, nullptr),
+            0);
   EXPECT_EQ(output(), reference_);
   // Version 1A caps widths and never translates; this document shows no
   // difference, a version-2 "No Extra Parsing" code neither.

@@ -25,7 +25,8 @@ int16_t record_progress(int16_t percent) {
 // A document of many short rows, large enough for several blocks each way.
 std::string rows_document(int rows) {
   std::string d;
-  for (int i = 0; i < rows; ++i) d += "row " + std::to_string(i) + token("TAB") + std::to_string(i) + token("HNL");
+  for (int i = 0; i < rows; ++i)
+    d += "row " + std::to_string(i) + token("TAB") + std::to_string(i) + token("HNL");
   return d;
 }
 
@@ -36,7 +37,9 @@ class HostConversion : public ::testing::Test {
     reports.clear();
     stop_at = -2;
   }
-  void TearDown() override { platform::set_local_heap_defaults({platform::DEFAULT_LOCAL_HEAP_CAPACITY, 0, 1}); }
+  void TearDown() override {
+    platform::set_local_heap_defaults({platform::DEFAULT_LOCAL_HEAP_CAPACITY, 0, 1});
+  }
 
   int16_t run(const std::string& document, std::vector<const char*> options = {},
               zrz_progress_callback cb = nullptr) {
@@ -130,17 +133,29 @@ TEST_F(HostConversion, StopInTheMiddleDeletesTheWorksheet) {
 }
 
 TEST_F(HostConversion, WarningsGiveTwelveAndAWriteErrorStillWins) {
-  EXPECT_EQ(run("a\x01" "b"), 12);
+  EXPECT_EQ(run("a\x01"
+                "b"),
+            12);
   SetUp();
   MemoryHost::get().fail_write_at = 1;
-  EXPECT_EQ(run("a\x01" "b"), 4);
+  EXPECT_EQ(run("a\x01"
+                "b"),
+            4);
 }
 
 TEST_F(HostConversion, ReadingFarPastTheEndIsAWarning) {
   // A column layout cut off by the end of the document: its readers go on
   // reading past the end, three values for each of the 12 columns declared.
-  EXPECT_EQ(run("x" + std::string("\x1b\x1d" "CDS" "0\x1f" "12\x1f")), 12);
-  EXPECT_EQ(run("x" + std::string("\x1b\x1d" "CDS" "0\x1f" "2\x1f")), 0);
+  EXPECT_EQ(run("x" + std::string("\x1b\x1d"
+                                  "CDS"
+                                  "0\x1f"
+                                  "12\x1f")),
+            12);
+  EXPECT_EQ(run("x" + std::string("\x1b\x1d"
+                                  "CDS"
+                                  "0\x1f"
+                                  "2\x1f")),
+            0);
 }
 
 TEST_F(HostConversion, MissingInputGivesThree) {

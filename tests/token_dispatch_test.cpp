@@ -58,7 +58,9 @@ int count_records(const std::vector<Record>& records, uint16_t type) {
   return n;
 }
 
-std::string page_text(const std::string& text) { return text + std::string(242 - text.size(), '\0'); }
+std::string page_text(const std::string& text) {
+  return text + std::string(242 - text.size(), '\0');
+}
 
 struct TokenCase {
   const char* name;
@@ -69,7 +71,8 @@ struct TokenCase {
 };
 
 // Three columns declared by a CDS without column mode, and two with it.
-const std::string kThreeColumns = token("CDS", {"0", "3", "0", "5", "0", "5", "10", "0", "10", "15", "0"});
+const std::string kThreeColumns =
+    token("CDS", {"0", "3", "0", "5", "0", "5", "10", "0", "10", "15", "0"});
 const std::string kColumnMode = token("CDS", {"8", "2", "0", "5", "0", "5", "10", "0"});
 
 class TokenCells : public ::testing::TestWithParam<TokenCase> {};
@@ -89,58 +92,74 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"eat_tab_then_tab", token("AFR", {"4"}) + token("EAT") + token("TAB") + "a", "1",
                   "1/0:a"},
         TokenCase{"eat_tab_then_two_tabs",
-                  token("AFR", {"4"}) + token("EAT") + token("TAB") + token("TAB") + "a", "1", "2/0:a"},
-        TokenCase{"afr_10_does_nothing", "x" + token("AFR", {"10"}) + token("EAT") + "a", "1", "0/0:xa"},
-        TokenCase{"afr_after_text_breaks_column", "x" + token("AFR", {"4"}) + "a", "1", "0/0:x; 1/0:a"},
-        TokenCase{"afr_after_tab_owes_tab", "x" + token("TAB") + token("AFR", {"4"}) + token("EAT") + "a",
-                  "1", "0/0:x; 2/0:a"},
-        TokenCase{"lmr_removes_tab", "a" + token("TAB") + token("LMR") + "b" + token("LMR") + "c", "1",
-                  "0/0:abc"},
+                  token("AFR", {"4"}) + token("EAT") + token("TAB") + token("TAB") + "a", "1",
+                  "2/0:a"},
+        TokenCase{"afr_10_does_nothing", "x" + token("AFR", {"10"}) + token("EAT") + "a", "1",
+                  "0/0:xa"},
+        TokenCase{"afr_after_text_breaks_column", "x" + token("AFR", {"4"}) + "a", "1",
+                  "0/0:x; 1/0:a"},
+        TokenCase{"afr_after_tab_owes_tab",
+                  "x" + token("TAB") + token("AFR", {"4"}) + token("EAT") + "a", "1",
+                  "0/0:x; 2/0:a"},
+        TokenCase{"lmr_removes_tab", "a" + token("TAB") + token("LMR") + "b" + token("LMR") + "c",
+                  "1", "0/0:abc"},
         TokenCase{"hyphen", "a" + token("HHC") + "b", "1", "0/0:a-b"},
         // Column breaks: the break that completes the declared columns ends the row.
-        TokenCase{"third_break_ends_row",
-                  kThreeColumns + "a" + token("HCB") + "b" + token("HCB") + "c" + token("HCB") + "d", "1",
-                  "0/0:a; 1/0:b; 2/0:c; 0/1:d"},
+        TokenCase{
+            "third_break_ends_row",
+            kThreeColumns + "a" + token("HCB") + "b" + token("HCB") + "c" + token("HCB") + "d", "1",
+            "0/0:a; 1/0:b; 2/0:c; 0/1:d"},
         TokenCase{"bro_restarts_count",
                   kThreeColumns + "a" + token("HCB") + "b" + token("BRO") + token("HCB") + "c" +
                       token("HCB") + "d",
                   "1", "0/0:a; 1/0:b; 2/0:c; 3/0:d"},
         // Row ends: soft and hard line ends stay open in column mode, HHL does not.
-        TokenCase{"line_ends", "a" + token("SNL") + "b" + token("HNL") + "c" + token("ECG") + "d" +
-                                   token("HHL") + "e" + token("SHL") + "f" + token("ELP") + "g",
+        TokenCase{"line_ends",
+                  "a" + token("SNL") + "b" + token("HNL") + "c" + token("ECG") + "d" +
+                      token("HHL") + "e" + token("SHL") + "f" + token("ELP") + "g",
                   "1", "0/0:a; 0/1:b; 0/2:c; 0/3:d; 0/4:e; 0/5:f; 0/6:g"},
         TokenCase{"column_mode_keeps_row_open",
                   kColumnMode + "a" + token("SNL") + "b" + token("HNL") + "c" + token("ECG") + "d" +
                       token("HHL") + "e" + token("ECM") + token("SNL") + "f",
                   "1", "0/0:abcd; 0/1:e; 0/2:f"},
         TokenCase{"indent_survives_soft_row_end",
-                  token("STM", {"4"}) + token("STM", {"4"}) + "a" + token("SHL") + "b" + token("SHL") +
-                      "c" + token("HNL") + "d",
+                  token("STM", {"4"}) + token("STM", {"4"}) + "a" + token("SHL") + "b" +
+                      token("SHL") + "c" + token("HNL") + "d",
                   "1", "0/0:a; 2/1:b; 2/2:c; 0/3:d"},
         // Character values by target mode and translation.
-        TokenCase{"ucs_translated", "a" + token("UCS", {"84", "14", "80"}) + "b", "1", "0/0:a<E4><B6><C7>b"},
-        TokenCase{"ucs_untranslated", "a" + token("UCS", {"84", "14"}) + "b", "110", "0/0:a<84><14>b"},
+        TokenCase{"ucs_translated", "a" + token("UCS", {"84", "14", "80"}) + "b", "1",
+                  "0/0:a<E4><B6><C7>b"},
+        TokenCase{"ucs_untranslated", "a" + token("UCS", {"84", "14"}) + "b", "110",
+                  "0/0:a<84><14>b"},
         TokenCase{"ucs_no_extra_parsing", "a" + token("UCS", {"84"}) + "b", "2", "0/0:a<84>b"},
-        TokenCase{"ucs_stops_at_text_value", "a" + token("UCS", {"80", "09", "41", "82"}) + "b", "1",
-                  "0/0:a<C7> b"},
+        TokenCase{"ucs_stops_at_text_value", "a" + token("UCS", {"80", "09", "41", "82"}) + "b",
+                  "1", "0/0:a<C7> b"},
         TokenCase{"ucs_1a_tab_as_space", "a" + token("UCS", {"80", "09", "41", "82"}) + "b", "0",
                   "0/0:a<80> b"},
-        TokenCase{"untranslated_tab_separates", "a" + token("UCS", {"09"}) + "b", "110", "0/0:a; 1/0:b"},
-        TokenCase{"hex_takes_one_value", "a" + token("HEX", {"84", "84"}) + token("HEX", {"41"}) + "b",
-                  "1", "0/0:a<E4>b"},
+        TokenCase{"untranslated_tab_separates", "a" + token("UCS", {"09"}) + "b", "110",
+                  "0/0:a; 1/0:b"},
+        TokenCase{"hex_takes_one_value",
+                  "a" + token("HEX", {"84", "84"}) + token("HEX", {"41"}) + "b", "1", "0/0:a<E4>b"},
         // The value 0 must not end the line: it arrives as a space.
         TokenCase{"zero_value_as_space", "a" + token("UCS", {"0", "41"}) + "b", "110", "0/0:a b"},
         // Tokens not acted on are passed over whole, nested tokens included.
-        TokenCase{"unknown_token_skipped", "a" + token("XYZ", {token("TAB"), "1"}) + "b", "1", "0/0:ab"},
+        TokenCase{"unknown_token_skipped", "a" + token("XYZ", {token("TAB"), "1"}) + "b", "1",
+                  "0/0:ab"},
         // A token introducer without its mark loses the next byte and warns;
         // the text after an earlier row end stays in place.
-        TokenCase{"escape_without_mark", "x\x1b" "Ayz", "1", "0/0:xyz", 12},
-        TokenCase{"escape_without_mark_after_row_end", "a" + token("HHL") + "b\x1b" "Ac", "1",
-                  "0/0:a; 0/1:bc", 12},
+        TokenCase{"escape_without_mark",
+                  "x\x1b"
+                  "Ayz",
+                  "1", "0/0:xyz", 12},
+        TokenCase{"escape_without_mark_after_row_end",
+                  "a" + token("HHL") +
+                      "b\x1b"
+                      "Ac",
+                  "1", "0/0:a; 0/1:bc", 12},
         // Only the first HF1 is a page text; a later one's text is document text.
         TokenCase{"second_header_is_text",
-                  token("HF1") + "Top" + token("HFX") + "a" + token("HF1") + "Two" + token("HFX"), "1",
-                  "0/0:aTwo"}),
+                  token("HF1") + "Top" + token("HFX") + "a" + token("HF1") + "Two" + token("HFX"),
+                  "1", "0/0:aTwo"}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
 
 TEST(TokenLayout, TabStopsBeforeTextGiveColumnWidths) {
@@ -214,7 +233,8 @@ TEST(TokenPageText, HeadersAndFootersBecomeRecords) {
     const char* cells;
   };
   const std::vector<Case> cases = {
-      {"page_number", token("HF1") + "Page" + token("PPN") + token("HFX") + "a", 0x0025, "Page#", "0/0:a"},
+      {"page_number", token("HF1") + "Page" + token("PPN") + token("HFX") + "a", 0x0025, "Page#",
+       "0/0:a"},
       {"codes_in_footer",
        token("HF2") + "D" + token("DTF") + token("HNL") + "\x01" + token("HEX", {"84"}) +
            token("SNL") + token("UCS", {"81", "41"}) + token("XYZ", {token("TAB")}) + "x" +
@@ -251,7 +271,8 @@ TEST(TokenLine, LongRunOfTokenBytesEndsTheRowAtTheLineLimit) {
   // 2101 bytes from one UCS and 2100 tabs: the row ends at 2032 bytes and the
   // line goes on in the next row, nothing written past the line buffer.
   const std::string run = repeat("84\x1f", 2100);
-  const Conversion r = convert("a" + token("UCS", {run + "41"}) + "b" + repeat(token("TAB"), 2100) + "c");
+  const Conversion r =
+      convert("a" + token("UCS", {run + "41"}) + "b" + repeat(token("TAB"), 2100) + "c");
   ASSERT_EQ(r.code, 0);
   const auto cells = cells_of(r.worksheet);
   ASSERT_EQ(cells.size(), 3u);

@@ -52,10 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kBof + kMargins + bytes("0F 00 08 00 FF 00 00 00 00 27 41 00") + kEof},
         BytesCase{"empty", "", "1", 0, kBof + kEof},
         BytesCase{"nul_ends_document", std::string("\0AB", 3), "1", 0, kBof + kEof},
-        BytesCase{"nine_letters", "abcdefghi", "1", 0, kBof + kMargins + label(0, 0, "abcdefghi") + kEof},
+        BytesCase{"nine_letters", "abcdefghi", "1", 0,
+                  kBof + kMargins + label(0, 0, "abcdefghi") + kEof},
         // A raw tab byte is no separator: it is dropped with a warning.
-        BytesCase{"raw_tab_dropped", "12\tabc", "1", 12, kBof + kMargins + label(0, 0, "12abc") + kEof},
-        BytesCase{"high_byte_dropped", "a\x80" "b", "1", 12, kBof + kMargins + label(0, 0, "ab") + kEof},
+        BytesCase{"raw_tab_dropped", "12\tabc", "1", 12,
+                  kBof + kMargins + label(0, 0, "12abc") + kEof},
+        BytesCase{"high_byte_dropped",
+                  "a\x80"
+                  "b",
+                  "1", 12, kBof + kMargins + label(0, 0, "ab") + kEof},
         // The ninth byte is a space, a break character on the column boundary.
         BytesCase{"cut_at_column", "abcdefgh yz", "1", 0,
                   kBof + kMargins + label(0, 0, "abcdefgh ") + label(1, 0, "yz") + kEof},
@@ -68,12 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WorksheetCells, TabsSeparateCellsAndNumbersBecomeNumberRecords) {
   const Conversion r = convert("12" + token("TAB") + "abc");
   ASSERT_EQ(r.code, 0);
-  EXPECT_EQ(r.worksheet, kBof + kMargins + bytes("0E 00 0D 00 80 00 00 00 00 00 00 00 00 00 00 28 40") +
+  EXPECT_EQ(r.worksheet, kBof + kMargins +
+                             bytes("0E 00 0D 00 80 00 00 00 00 00 00 00 00 00 00 28 40") +
                              label(1, 0, "abc") + kEof);
 }
 
 TEST(WorksheetCells, EmptyFieldsLeaveColumnsEmpty) {
-  const auto cells = cells_of(convert(token("TAB") + "a" + token("TAB") + token("TAB") + "b").worksheet);
+  const auto cells =
+      cells_of(convert(token("TAB") + "a" + token("TAB") + token("TAB") + "b").worksheet);
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[0].column, 1);
   EXPECT_EQ(cells[1].column, 3);

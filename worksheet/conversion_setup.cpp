@@ -23,8 +23,10 @@ void normalise_currency(ConversionInstance& c) {
       continue;
     }
     if (c.setup.translation_enabled == 1) {
-      if (b >= 0x80) b = HIGH_CHARACTER_TABLE[b - 0x80];
-      else if (b >= 0x01 && b <= 0x1F) b = CONTROL_CHARACTER_TABLE[b];
+      if (b >= 0x80)
+        b = HIGH_CHARACTER_TABLE[b - 0x80];
+      else if (b >= 0x01 && b <= 0x1F)
+        b = CONTROL_CHARACTER_TABLE[b];
       text[i] = static_cast<char>(b);
     }
     ++i;
@@ -40,7 +42,9 @@ void apply_version_code(ConversionInstance& c, const char* v) {
     return position <= length ? v[position - 1] : '\0';
   };
   const char mode = at(1);
-  c.setup.target_mode = mode == '0' ? TARGET_1A : mode == '2' ? TARGET_2X_NO_EXTRA_PARSING : TARGET_2X;
+  c.setup.target_mode = mode == '0'   ? TARGET_1A
+                        : mode == '2' ? TARGET_2X_NO_EXTRA_PARSING
+                                      : TARGET_2X;
   if (at(3) == '0') {
     c.setup.translation_enabled = 0;
   } else {

@@ -15,9 +15,7 @@ namespace {
 
 constexpr char BREAK_CHARACTERS[] = "?!#*-=+\"':;,>)}] ";
 
-bool is_break_character(uint8_t b) {
-  return b != 0 && std::strchr(BREAK_CHARACTERS, b) != nullptr;
-}
+bool is_break_character(uint8_t b) { return b != 0 && std::strchr(BREAK_CHARACTERS, b) != nullptr; }
 
 const uint8_t* field_end(const uint8_t* p) {
   while (*p != 0 && *p != 0x09) ++p;

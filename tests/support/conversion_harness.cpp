@@ -59,8 +59,10 @@ std::vector<Record> records_of(const std::string& w) {
   std::vector<Record> out;
   std::size_t p = 0;
   while (p + 4 <= w.size()) {
-    const auto type = static_cast<uint16_t>(static_cast<uint8_t>(w[p]) | (static_cast<uint8_t>(w[p + 1]) << 8));
-    const auto length = static_cast<std::size_t>(static_cast<uint8_t>(w[p + 2]) | (static_cast<uint8_t>(w[p + 3]) << 8));
+    const auto type =
+        static_cast<uint16_t>(static_cast<uint8_t>(w[p]) | (static_cast<uint8_t>(w[p + 1]) << 8));
+    const auto length = static_cast<std::size_t>(static_cast<uint8_t>(w[p + 2]) |
+                                                 (static_cast<uint8_t>(w[p + 3]) << 8));
     if (p + 4 + length > w.size()) throw std::runtime_error("record cut short");
     out.push_back(Record{type, w.substr(p + 4, length)});
     p += 4 + length;
@@ -77,7 +79,8 @@ std::vector<Record> records_of(const std::string& w) {
 std::vector<Cell> cells_of(const std::string& w) {
   std::vector<Cell> cells;
   auto u16 = [](const std::string& b, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                                 (static_cast<uint8_t>(b[at + 1]) << 8));
   };
   for (const Record& r : records_of(w)) {
     if (r.type == 0x000E) {
@@ -98,10 +101,14 @@ std::string bytes(std::string_view hex) {
   int nibble = -1;
   for (char ch : hex) {
     int v;
-    if (ch >= '0' && ch <= '9') v = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
-    else continue;
+    if (ch >= '0' && ch <= '9')
+      v = ch - '0';
+    else if (ch >= 'a' && ch <= 'f')
+      v = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F')
+      v = ch - 'A' + 10;
+    else
+      continue;
     if (nibble < 0) {
       nibble = v;
     } else {

@@ -53,8 +53,8 @@ struct Cell {
   uint16_t row;
   bool number;
   uint8_t format;
-  double value;       // NUMBER cells
-  std::string text;   // LABEL cells, with the label prefix
+  double value;      // NUMBER cells
+  std::string text;  // LABEL cells, with the label prefix
   bool operator==(const Cell&) const = default;
 };
 std::vector<Cell> cells_of(const std::string& worksheet);

@@ -35,7 +35,8 @@ int16_t host_read(uint32_t handle, void* buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return -1;
   const std::string& data = h.files[f->name];
-  const std::size_t n = std::min<std::size_t>(count, data.size() - std::min(f->position, data.size()));
+  const std::size_t n =
+      std::min<std::size_t>(count, data.size() - std::min(f->position, data.size()));
   std::memcpy(buffer, data.data() + f->position, n);
   f->position += n;
   return static_cast<int16_t>(n);
@@ -48,7 +49,8 @@ int16_t host_write(uint32_t handle, const void* buffer, uint16_t count) {
   if (++h.writes == h.fail_write_at) return h.write_result;
   OpenFile* f = file_of(handle);
   if (f == nullptr) return -1;
-  const uint16_t n = h.short_write > 0 && count > h.short_write ? static_cast<uint16_t>(h.short_write) : count;
+  const uint16_t n =
+      h.short_write > 0 && count > h.short_write ? static_cast<uint16_t>(h.short_write) : count;
   h.files[f->name].append(static_cast<const char*>(buffer), n);
   return static_cast<int16_t>(n);
 }

@@ -14,16 +14,17 @@ namespace zrz::testing {
 
 struct MemoryHost {
   std::map<std::string, std::string> files;
-  std::vector<std::string> calls;     // "open NAME", "read", "write N", "close", "delete NAME", "size NAME"
+  std::vector<std::string>
+      calls;  // "open NAME", "read", "write N", "close", "delete NAME", "size NAME"
   std::vector<uint16_t> write_sizes;  // counts asked of every write
-  int fail_read_at = 0;    // the n-th read answers read_failure (0: never)
+  int fail_read_at = 0;               // the n-th read answers read_failure (0: never)
   int16_t read_failure = -1;
-  int fail_write_at = 0;   // the n-th write answers write_result (0: never)
+  int fail_write_at = 0;  // the n-th write answers write_result (0: never)
   int16_t write_result = -1;
   int16_t short_write = 0;  // >0: every write takes at most this many bytes
   int reads = 0;
   int writes = 0;
-  int open_count = 0;      // files open now
+  int open_count = 0;  // files open now
 
   static MemoryHost& get();
   void reset();

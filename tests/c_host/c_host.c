@@ -1,0 +1,63 @@
+/* A host written in C: converts a document through the shared library and
+ * checks the worksheet it gets, byte for byte. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zrz20t.h"
+
+static int reports = 0;
+
+static int16_t progress(int16_t percent) {
+  (void)percent;
+  ++reports;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  static const unsigned char expected[] = {
+      0x00, 0x00, 0x02, 0x00, 0x06, 0x04,                                     /* BOF */
+      0x28, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x4C, 0x00, 0x42, 0x00, 0x02, 0x00, /* MARGINS */
+      0x02, 0x00,
+      0x0F, 0x00, 0x08, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x27, 0x41, 0x00, /* LABEL 'A */
+      0x01, 0x00, 0x00, 0x00, 0x1A};                                          /* EOF */
+  const char* options[] = {"/DT", NULL};
+  char in[4096], out[4096];
+  unsigned char got[256];
+  size_t n;
+  FILE* f;
+  int16_t code;
+
+  if (argc != 2) {
+    fputs("usage: c_host DIR\n", stderr);
+    return 2;
+  }
+  snprintf(in, sizeof in, "%s/c_host_in.xnv", argv[1]);
+  snprintf(out, sizeof out, "%s/c_host_out.wk1", argv[1]);
+  f = fopen(in, "wb");
+  if (f == NULL || fputc('A', f) == EOF || fclose(f) != 0) return 2;
+
+  code = XNVTO(in, out, "1", options, progress);
+  if (code != 0) {
+    fprintf(stderr, "XNVTO returned %d\n", code);
+    return 1;
+  }
+  f = fopen(out, "rb");
+  if (f == NULL) return 1;
+  n = fread(got, 1, sizeof got, f);
+  fclose(f);
+  if (n != sizeof expected || memcmp(got, expected, n) != 0) {
+    fprintf(stderr, "worksheet differs (%zu bytes)\n", n);
+    return 1;
+  }
+  if (reports != 51) {
+    fprintf(stderr, "%d progress reports, 51 expected\n", reports);
+    return 1;
+  }
+  if (WEP(0) != 1) return 1;
+  remove(in);
+  remove(out);
+  return 0;
+}
