@@ -15,6 +15,7 @@
 #include "services/file_services.h"
 #include "services/memory_blocks.h"
 #include "services/option_strings.h"
+#include "services/proxy_backend.h"
 
 namespace zrz {
 namespace {
@@ -180,11 +181,22 @@ void final_cleanup(ConversionInstance& c) {
 int16_t run_to_frame(ConversionInstance& c) {
   FrameLink* link = c.frame.link;
   while (!link->ended) {
-    if (c.frame.request == REQUEST_PROGRESS) c.frame.answer = serve_progress(c);
+    switch (c.frame.request) {
+      case REQUEST_PROGRESS:
+        c.frame.answer = serve_progress(c);
+        break;
+      case REQUEST_PROXY:
+        serve_proxy(c);
+        break;
+      case REQUEST_BLOCK:
+        // A streamed document waits for the host's next block.
+        return RESULT_WAITING;
+      default:
+        break;
+    }
     platform::DataSegmentScope scope(c.frame.selector);
     link->stack.resume();
   }
-  c.frame.link = nullptr;
   return link->exit_code;
 }
 
@@ -206,6 +218,7 @@ int16_t run_conversion(const OptionBlock& block) {
     FrameLink* link = new (std::nothrow) FrameLink();
     if (link != nullptr && enter_private_stack(*c, *link)) {
       result = run_to_frame(*c);
+      c->frame.link = nullptr;
       if (result == RESULT_FINISHED) result = RESULT_SUCCESS;
       c->frame.frame_result = result;
       final_cleanup(*c);

@@ -33,8 +33,12 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& block);
 void release_instance(ConversionInstance* c);
 void final_cleanup(ConversionInstance& c);
 
+// Returned by run_to_frame while a streamed document waits for its next block.
+constexpr int16_t RESULT_WAITING = 0x7FFF;
+
 // Runs the converter of c on its private stack until it ends, serving its
-// requests to the host on the way; returns the code that reached the frame.
+// requests to the host on the way; returns the code that reached the frame,
+// or RESULT_WAITING when the converter waits for the host's next block.
 int16_t run_to_frame(ConversionInstance& c);
 
 }  // namespace zrz

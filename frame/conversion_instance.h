@@ -43,6 +43,7 @@ enum HostRequest : int16_t {
   REQUEST_NONE = 0,
   REQUEST_PROGRESS = 1,  // deliver reported_percent to the host's callback
   REQUEST_BLOCK = 2,     // a streamed document needs its next block
+  REQUEST_PROXY = 3,     // a file operation or progress report for the descriptor host
 };
 
 struct FrameState {

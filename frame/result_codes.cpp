@@ -3,6 +3,7 @@
 #include "frame/frame_link.h"
 #include "input/input_stream.h"
 #include "services/file_services.h"
+#include "services/proxy_backend.h"
 #include "worksheet/output_stream.h"
 
 namespace zrz {
@@ -21,7 +22,10 @@ bool is_warning(int16_t code) { return code == RESULT_READ_PAST_END || code == R
 
 void deliver_progress(ConversionInstance& c) {
   if (c.files.proxy_active == 1) {
-    // Progress under the descriptor interface goes through the proxy.
+    // Under the descriptor interface the host's progress callback answers
+    // through the proxy: anything but 0 asks to stop.
+    c.result.cancel_value = proxy_progress(c, c.frame.reported_percent) != 0 ? 1 : 0;
+    if (c.result.cancel_value == 1) abort_conversion(c, RESULT_STOPPED);
     return;
   }
   if (c.frame.host_callback != nullptr && call_host_progress(c) == -1) {

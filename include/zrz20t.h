@@ -115,6 +115,103 @@ ZRZ_API int16_t XNVTOEMALLOC(const char* intermediate_name, const char* output_p
 /* Ordinal 7. Exit procedure; always returns 1. */
 ZRZ_API int16_t WEP(int16_t exit_type);
 
+/* ---- Streaming: the host pushes the intermediate document block by block.
+ * STARTXNVCONVERTER returns an instance handle (0 on failure). Every
+ * PUTXNVTEMPBLOCK hands over one block (the block must stay valid during the
+ * call only) and returns 0 while the converter wants more, or the negated
+ * result code once the conversion has ended (a block of length 0 ends the
+ * document). STOPXNVCONVERTER releases the instance at any state and must be
+ * called once for every handle STARTXNVCONVERTER returned. */
+
+/* Ordinal 11. intermediate_name only names the stream (default
+ * "zrz99int.tmp"); the worksheet is written to output_path. */
+ZRZ_API uint16_t STARTXNVCONVERTER(const char* intermediate_name, const char* output_path,
+                                   const char* format_name, const char* const* host_options,
+                                   const zrz_host_function* host_file_table);
+/* Ordinal 12. */
+ZRZ_API int16_t PUTXNVTEMPBLOCK(const void* block, uint16_t length, uint16_t instance);
+/* Ordinal 13. Always 0. */
+ZRZ_API int16_t STOPXNVCONVERTER(uint16_t instance);
+
+/* ---- Descriptor interface: the host keeps both documents in its own
+ * streams and serves every file operation through callbacks.
+ * The original records were laid out with 16-bit far pointers at fixed byte
+ * offsets; those offsets do not apply here: the fields below are in the same
+ * order with native pointer widths. */
+
+enum {
+  ZRZ_DESCRIBE_FORMAT_BLOCK = 0x01,
+  ZRZ_DESCRIBE_FORMAT_LIST = 0x02,
+  ZRZ_DESCRIBE_BANNER = 0x04,
+  ZRZ_DESCRIBE_INFO_WORD_1 = 0x08,
+  ZRZ_DESCRIBE_INFO_WORD_2 = 0x10
+};
+
+/* The input format of the filter: a pointer to its name, then 32 bits of 0. */
+typedef struct FilterFormatBlock {
+  char* format_name;
+  uint32_t reserved;
+} FilterFormatBlock;
+
+typedef struct FilterDescriptor {
+  uint16_t request_flags; /* which of the fields below to fill */
+  uint16_t reserved;
+  FilterFormatBlock* format_block; /* 0x01: "XNV Intermediate Format" */
+  char** format_list;              /* 0x02: target format descriptions, NULL-ended */
+  char* banner;                    /* 0x04: a line naming the converter */
+  uint16_t info_word_1;            /* 0x08: 5 */
+  uint16_t info_word_2;            /* 0x10: 0 */
+} FilterDescriptor;
+
+/* Callbacks of FILTERRUN. Stream 1 is the intermediate document the filter
+ * reads, stream 2 the worksheet it writes. */
+typedef int32_t (*zrz_run_read)(uint16_t stream, void* buffer, uint32_t position, uint32_t count,
+                                uint32_t* bytes_read, uint32_t host_context); /* 0: success */
+typedef int32_t (*zrz_run_write)(uint16_t stream, const void* buffer, uint32_t position,
+                                 uint32_t count, uint32_t host_context); /* 0: success */
+typedef int32_t (*zrz_run_progress)(int16_t percent); /* 0: go on, else stop */
+typedef uint16_t (*zrz_run_open)(const char* name);    /* stream id, 0: failure */
+typedef int32_t (*zrz_run_size)(uint16_t stream);
+typedef uint16_t (*zrz_run_create_temp)(uint32_t size_hint); /* stream id, 0: failure */
+typedef void (*zrz_run_release)(uint16_t stream);
+typedef int32_t (*zrz_run_exists)(const char* name); /* 0: exists; never called */
+
+enum { ZRZ_RUN_CAPABILITIES = 0x1F }; /* every one of these bits must be set */
+
+typedef struct FilterRunRecord {
+  uint16_t capability_flags;
+  uint16_t reserved;
+  zrz_run_read run_read;
+  zrz_run_write run_write;
+  zrz_run_progress run_progress;
+  zrz_run_open run_open;
+  zrz_run_size run_size;
+  zrz_run_create_temp run_create_temp;
+  zrz_run_release run_release;
+  zrz_run_exists run_exists;
+  uint32_t host_context; /* passed back to run_read and run_write */
+} FilterRunRecord;
+
+/* Ordinal 2. Fills the fields the request flags ask for; the blocks belong
+ * to the host until FILTERCLEANUP. */
+ZRZ_API void FILTERGETDESCRIPTOR(FilterDescriptor* descriptor);
+/* Ordinal 3. Frees what FILTERGETDESCRIPTOR gave, for the same flags. */
+ZRZ_API void FILTERCLEANUP(FilterDescriptor* descriptor);
+/* Ordinal 4. -1 when the record lacks a capability or nothing could be set
+ * up (or another conversion runs in the library's shared data); 0 success;
+ * a result code; 1 when run_progress asked to stop; or the nonzero status
+ * that run_read or run_write returned. */
+ZRZ_API int32_t FILTERRUN(const FilterRunRecord* record, const char* output_path,
+                          const char* format_name);
+
+/* ---- Information queries.
+ * 1: number of formats; 2: longest text (param 0) or size of the query-5
+ * block (param not 0); 3, 4: description / version code of format param
+ * into buffer; 5: all of them into the global block param; 6: name text;
+ * 7: version number; 8: choose language param; 9: file-name extension
+ * param into buffer. Any other query: 0. */
+ZRZ_API int16_t XNVGETINFO(int16_t query, int16_t param, char* buffer);
+
 /* ---- Global memory handles ----------------------------------------------
  * 16-bit handles to movable blocks, as a host allocator must return them.
  * Flags are accepted for compatibility; blocks are always zero-filled. */

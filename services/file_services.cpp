@@ -4,6 +4,7 @@
 
 #include "frame/block_stream.h"
 #include "platform/dos_files.h"
+#include "services/proxy_backend.h"
 
 namespace zrz {
 namespace {
@@ -102,6 +103,11 @@ int16_t file_open(ConversionInstance& c, const char* path, int16_t mode, int16_t
     if (auto close = host_slot<zrz_host_close>(c, ZRZ_HOST_CLOSE)) close(h);
     return NO_FILE;
   }
+  if (c.files.proxy_active == 1) {
+    const int16_t handle = proxy_open(c, path, mode);
+    if (handle != NO_FILE && kind != FILE_KIND_DOCUMENT) list_handle(c, handle);
+    return handle;
+  }
   int16_t handle = NO_FILE;
   if (mode == FILE_MODE_READ) {
     handle = platform::dos_open_read(path);
@@ -122,6 +128,7 @@ int16_t file_read(ConversionInstance& c, int16_t handle, void* buffer, uint16_t 
   if (auto read = host_slot<zrz_host_read>(c, ZRZ_HOST_READ)) {
     return read(host_handle(c, handle), buffer, count);
   }
+  if (c.files.proxy_active == 1) return proxy_read(c, handle, buffer, count);
   if (!platform_owns(c, handle)) return -1;
   return platform::dos_read(handle, buffer, count);
 }
@@ -134,6 +141,7 @@ int16_t file_write(ConversionInstance& c, int16_t handle, const void* buffer, ui
   if (auto write = host_slot<zrz_host_write>(c, ZRZ_HOST_WRITE)) {
     return write(host_handle(c, handle), buffer, count);
   }
+  if (c.files.proxy_active == 1) return proxy_write(c, handle, buffer, count);
   if (!platform_owns(c, handle)) return -1;
   return platform::dos_write(handle, buffer, count);
 }
@@ -148,6 +156,7 @@ int16_t file_close(ConversionInstance& c, int16_t handle) {
     }
     return 0;
   }
+  if (c.files.proxy_active == 1) return proxy_close(c, handle);
   if (!platform_owns(c, handle)) return -1;
   forget_platform_file(c, handle);
   return platform::dos_close(handle);
@@ -161,12 +170,17 @@ int16_t file_delete(ConversionInstance& c, const char* path) {
     del(path);
     return 0;
   }
+  if (c.files.proxy_active == 1) {
+    proxy_delete(c, path);
+    return 0;
+  }
   platform::dos_delete(path);
   return 0;
 }
 
 int32_t file_size(ConversionInstance& c, const char* path) {
   if (auto size = host_slot<zrz_host_size>(c, ZRZ_HOST_SIZE)) return size(path);
+  if (c.files.proxy_active == 1) return proxy_size(c, path);
   return platform::dos_find_size(path);
 }
 
