@@ -183,6 +183,7 @@ struct StreamingState {
   const uint8_t* pushed_block;
   uint16_t pushed_length;
   uint16_t pushed_position;
+  int16_t block_fresh;  // the current block has not been read from yet
 };
 
 struct ConversionInstance {

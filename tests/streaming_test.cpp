@@ -1,0 +1,127 @@
+// Streaming conversions: the document pushed block by block gives the same
+// worksheet as a file conversion, whatever the block sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "include/zrz20t.h"
+#include "platform/global_memory.h"
+#include "tests/support/conversion_harness.h"
+
+namespace zrz::testing {
+namespace {
+
+std::string sample_document() {
+  std::string d =
+      token("DID", {"1"}) + token("NTB", {"00", "80"}) + token("HF1") + "Sales" + token("HFX");
+  for (int i = 0; i < 300; ++i) {
+    d += "Item " + std::to_string(i) + token("TAB") + std::to_string(i * 3) + ".25" + token("TAB") +
+         "$" + std::to_string(i) + token("HNL");
+  }
+  return d;
+}
+
+class Streaming : public ::testing::Test {
+ protected:
+  // Pushes document in blocks of the given size; returns the last result.
+  int16_t stream(const std::string& document, std::size_t block, uint16_t* handle_out = nullptr) {
+    const uint16_t h = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+    EXPECT_NE(h, 0);
+    int16_t r = 0;
+    for (std::size_t at = 0; at < document.size() && r == 0; at += block) {
+      const std::size_t n = std::min(block, document.size() - at);
+      r = PUTXNVTEMPBLOCK(document.data() + at, static_cast<uint16_t>(n), h);
+    }
+    if (r == 0) r = PUTXNVTEMPBLOCK(nullptr, 0, h);
+    if (handle_out != nullptr) {
+      *handle_out = h;
+    } else {
+      EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+    }
+    return r;
+  }
+  std::string output() const { return read_file(out_); }
+
+  TempDir dir_;
+  std::filesystem::path out_ = dir_.file("out.wk1");
+};
+
+TEST_F(Streaming, AnyBlockSizeGivesTheFileConversionsWorksheet) {
+  const std::string doc = sample_document();
+  const std::string reference = convert(doc, "1").worksheet;
+  ASSERT_FALSE(reference.empty());
+  for (std::size_t block :
+       {std::size_t{1}, std::size_t{7}, std::size_t{2999}, std::size_t{5000}, doc.size()}) {
+    EXPECT_EQ(stream(doc, block), 0) << "blocks of " << block;
+    EXPECT_EQ(output(), reference) << "blocks of " << block;
+  }
+}
+
+TEST_F(Streaming, WarningsAndFailuresComeBackNegated) {
+  EXPECT_EQ(stream("a\x01"
+                   "b",
+                   10),
+            -12);
+  const uint16_t h = STARTXNVCONVERTER(nullptr, (dir_.path() / "no" / "such" / "x.wk1").c_str(),
+                                       "1", nullptr, nullptr);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), -3);
+  EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+}
+
+TEST_F(Streaming, EmptyFirstBlockIsAnEmptyDocument) {
+  const uint16_t h = STARTXNVCONVERTER(nullptr, out_.c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("", 0, h), 0);
+  EXPECT_EQ(output(), bytes("00 00 02 00 06 04 01 00 00 00 1A"));
+  // After the end every block is answered with 0 and changes nothing.
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), 0);
+  EXPECT_EQ(output(), bytes("00 00 02 00 06 04 01 00 00 00 1A"));
+  EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), 0) << "a released handle";
+  EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+}
+
+TEST_F(Streaming, UnknownHandlesAreAnsweredWithZero) {
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, 0), 0);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, 0xFFF0), 0);
+  EXPECT_EQ(STOPXNVCONVERTER(0xFFF0), 0);
+}
+
+TEST_F(Streaming, StoppingInTheMiddleReleasesEverything) {
+  const std::string doc = sample_document();
+  const uint32_t before = platform::global_live_blocks();
+  for (int i = 0; i < 200; ++i) {
+    const uint16_t h = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(PUTXNVTEMPBLOCK(doc.data(), 4000, h), 0);
+    ASSERT_EQ(STOPXNVCONVERTER(h), 0);
+    EXPECT_EQ(PUTXNVTEMPBLOCK(doc.data(), 10, h), 0);
+  }
+  EXPECT_EQ(platform::global_live_blocks(), before);
+}
+
+TEST_F(Streaming, SeveralConversionsInterleave) {
+  const std::string doc = sample_document();
+  const std::string reference = convert(doc, "1").worksheet;
+  constexpr int kCount = 5;
+  std::vector<uint16_t> handles;
+  std::vector<std::filesystem::path> outs;
+  for (int i = 0; i < kCount; ++i) {
+    outs.push_back(dir_.file("s" + std::to_string(i) + ".wk1"));
+    handles.push_back(STARTXNVCONVERTER(nullptr, outs.back().c_str(), "1", nullptr, nullptr));
+  }
+  for (std::size_t at = 0; at < doc.size(); at += 333) {
+    for (int i = 0; i < kCount; ++i) {
+      const std::size_t n = std::min<std::size_t>(333, doc.size() - at);
+      ASSERT_EQ(PUTXNVTEMPBLOCK(doc.data() + at, static_cast<uint16_t>(n), handles[i]), 0);
+    }
+  }
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(PUTXNVTEMPBLOCK(nullptr, 0, handles[i]), 0);
+    EXPECT_EQ(STOPXNVCONVERTER(handles[i]), 0);
+    EXPECT_EQ(read_file(outs[i]), reference) << "conversion " << i;
+  }
+}
+
+}  // namespace
+}  // namespace zrz::testing
