@@ -35,8 +35,9 @@ class StackSwitch {
   bool finished() const;
   bool started() const;
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 
