@@ -1,0 +1,162 @@
+// The layers under the main loop on their own: framed memory blocks, the
+// input stream with push-back, and the token readers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/input_stream.h"
+#include "input/token_syntax.h"
+#include "services/file_services.h"
+#include "services/memory_blocks.h"
+#include "tests/support/memory_host.h"
+#include "tests/support/test_instance.h"
+#include "worksheet/output_stream.h"
+
+namespace zrz::testing {
+namespace {
+
+TEST(MemoryBlocks, FramesAreCheckedBeforeRelease) {
+  TestInstance t;
+  ConversionInstance& c = t.get();
+  auto* empty = static_cast<uint8_t*>(mem_alloc(c, 0));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty[0], GUARD_BYTE) << "the trailing guard follows the size directly";
+  auto* a = static_cast<uint8_t*>(mem_alloc(c, 8));
+  auto* b = static_cast<uint8_t*>(mem_alloc(c, 8));
+  const std::size_t live = t.heap().blocks_in_use();
+  b[8] = 'x';  // one byte past the end
+  mem_free(c, b);
+  EXPECT_EQ(t.heap().blocks_in_use(), live) << "a damaged block is not released";
+  mem_free(c, a);
+  EXPECT_EQ(t.heap().blocks_in_use(), live - 1);
+  EXPECT_EQ(c.memory.last_block, reinterpret_cast<MemoryBlockHeader*>(b - 20));
+  EXPECT_EQ(mem_alloc(c, 65526), nullptr) << "the size and framing must fit 16 bits";
+  mem_free_all(c);
+  EXPECT_EQ(t.heap().blocks_in_use(), 0u);
+  EXPECT_EQ(c.memory.first_block, nullptr);
+  EXPECT_NE(mem_alloc(c, 4), nullptr) << "a fresh list after releasing all";
+}
+
+// An instance reading document through the buffer set-up, as a conversion does.
+class Reader : public ::testing::Test {
+ protected:
+  void open(const std::string& document) {
+    MemoryHost& h = MemoryHost::get();
+    h.reset();
+    h.files["doc"] = document;
+    ConversionInstance& c = t_.get();
+    const zrz_host_function* table = MemoryHost::table();
+    for (int i = 0; i < HOST_FILE_SLOTS; ++i) c.files.host_table[i] = table[i];
+    c.files.host_table_present = 1;
+    c.options.option_flags = OPTION_NO_PROGRESS;
+    c.input.progress_period = 0xFFFF;
+    const int16_t in = file_open(c, "doc", FILE_MODE_READ);
+    const int16_t out = file_open(c, "out", FILE_MODE_CREATE);
+    ASSERT_EQ(setup_stream_buffers(c, in, out, 2048), 0);
+  }
+  std::vector<int16_t> take(int n) {
+    std::vector<int16_t> v;
+    for (int i = 0; i < n; ++i) v.push_back(get_byte(t_.get()));
+    return v;
+  }
+  ConversionInstance& c() { return t_.get(); }
+  TestInstance t_;
+};
+
+TEST_F(Reader, PushBackIsLastInFirstOutAndOutlivesTheEnd) {
+  open("\xFF");
+  EXPECT_EQ(take(2), (std::vector<int16_t>{255, -1}));
+  for (char ch : std::string("ABC")) unget_byte(c(), ch);
+  EXPECT_EQ(take(4), (std::vector<int16_t>{'C', 'B', 'A', -1}));
+}
+
+TEST_F(Reader, BlockBoundaryRefillsBeforeTheLastByte) {
+  open(std::string(2048, 'x'));
+  take(2047);
+  EXPECT_EQ(MemoryHost::get().reads, 1);
+  EXPECT_EQ(get_byte(c()), 'x');
+  EXPECT_EQ(MemoryHost::get().reads, 2) << "the next block is read when the last byte is taken";
+  EXPECT_EQ(get_byte(c()), -1);
+}
+
+TEST_F(Reader, ReadingPastTheEndBecomesAWarningAtTheTwentyFifthTime) {
+  open("a");
+  EXPECT_EQ(get_byte(c()), 'a');
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(get_byte(c()), -1);
+  EXPECT_EQ(c().result.warning_flag, 0);
+  EXPECT_EQ(get_byte(c()), -1);
+  EXPECT_EQ(c().result.warning_flag, 1);
+}
+
+struct ParamCase {
+  const char* name;
+  std::string bytes;
+  bool hex;
+  int16_t value;
+  int16_t next;  // the byte left to read afterwards
+};
+
+class Params : public Reader, public ::testing::WithParamInterface<ParamCase> {};
+
+TEST_P(Params, ReadAsTheSyntaxSays) {
+  const ParamCase& p = GetParam();
+  open(p.bytes);
+  EXPECT_EQ(p.hex ? read_hex_param(c()) : read_decimal_param(c()), p.value);
+  EXPECT_EQ(get_byte(c()), p.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, Params,
+    ::testing::Values(ParamCase{"hex_separator", "1F\x1f", true, 31, -1},
+                      ParamCase{"hex_terminator_kept", "1F\x1e", true, 31, 0x1e},
+                      ParamCase{"hex_empty", "\x1f", true, 0, -1},
+                      ParamCase{"hex_empty_last", "\x1e", true, -1, 0x1e},
+                      ParamCase{"hex_8000_last", "8000\x1e", true, -1, 0x1e},
+                      ParamCase{"hex_8000_separated", "8000\x1f", true, -32768, -1},
+                      ParamCase{"decimal_sign_ignored", "-12\x1f", false, 12, -1},
+                      ParamCase{"decimal_wraps", "40000\x1f", false, -25536, -1},
+                      ParamCase{"decimal_zero_last", "0\x1e", false, 0, 0x1e},
+                      ParamCase{"decimal_empty_last", "\x1e", false, -1, 0x1e}),
+    [](const ::testing::TestParamInfo<ParamCase>& info) { return info.param.name; });
+
+TEST_F(Reader, SkipsCountNestedTokensOrNot) {
+  const std::string bytes = "A\x1b\x1dXYZ1\x1e" "B\x1e" "C";
+  open(bytes);
+  skip_token(c());
+  EXPECT_EQ(get_byte(c()), 'C');
+  open(bytes);
+  skip_to_token_end(c());
+  EXPECT_EQ(get_byte(c()), 'B');
+}
+
+TEST_F(Reader, PeekLeavesTheInputAsItWas) {
+  open("\x1b\x1dTAB\x1e");
+  EXPECT_EQ(peek_token(c(), token_name("TAB")), 0);
+  EXPECT_EQ(peek_token(c(), token_name("HNL")), -1);
+  EXPECT_EQ(take(6), (std::vector<int16_t>{0x1b, 0x1d, 'T', 'A', 'B', 0x1e}));
+  open("\x1b\x1d");
+  EXPECT_EQ(peek_token(c(), token_name("TAB")), -1);
+  EXPECT_EQ(take(3), (std::vector<int16_t>{0x1b, 0x1d, -1}));
+}
+
+TEST_F(Reader, FirstTokenCheckKeepsAnythingButDid) {
+  open("\x1b\x1d" "DID7\x1e" "x");
+  check_first_token(c());
+  EXPECT_EQ(get_byte(c()), 'x');
+  open("\x1b\x1d" "D");
+  check_first_token(c());
+  EXPECT_EQ(take(4), (std::vector<int16_t>{0x1b, 0x1d, 'D', -1}));
+}
+
+TEST(TokenCodes, ComeFromTheNameCharacters) {
+  EXPECT_EQ(token_code('T', 'A', 'B'), 0x0834);
+  EXPECT_EQ(token_code('D', 'I', 'D'), 0x1124);
+  EXPECT_EQ(token_code('H', 'F', '1'), 0x70C8);
+  EXPECT_EQ(token_code('t', 'A', 'B'), 0x0834) << "a lower-case letter overlaps the next field";
+  EXPECT_GE(token_code(0x80, 'A', 'B'), 0x8000);
+}
+
+}  // namespace
+}  // namespace zrz::testing

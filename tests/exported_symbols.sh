@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The shared library exports the entry points and global memory calls only.
+set -euo pipefail
+lib="$1"
+expected="FILTERCLEANUP FILTERGETDESCRIPTOR FILTERRUN FILTERTO PUTXNVTEMPBLOCK STARTXNVCONVERTER STOPXNVCONVERTER WEP XNVGETINFO XNVTO XNVTOEMALLOC XNVTOIFS ZRZT ZRZ_GlobalAlloc ZRZ_GlobalFree ZRZ_GlobalLock ZRZ_GlobalSize ZRZ_GlobalUnlock"
+actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRW]$/ {sub(/@.*/, "", $3); print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
+if [ "$actual" != "$expected" ]; then
+  echo "exported: $actual"
+  echo "expected: $expected"
+  exit 1
+fi
