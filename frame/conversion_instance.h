@@ -9,6 +9,7 @@
 
 #include "include/zrz20t.h"
 #include "services/option_records.h"
+#include "services/proxy_state.h"
 #include "worksheet/number_format.h"
 
 namespace zrz {
@@ -199,6 +200,7 @@ struct ConversionInstance {
   TokenEventState tokens;
   WorksheetState sheet;
   StreamingState streaming;
+  ProxyState proxy;
 };
 
 static_assert(std::is_trivially_copyable_v<ConversionInstance>,

@@ -16,6 +16,7 @@ struct LibraryData {
   uint16_t selector = 0;
   std::mutex mutex;
   bool busy = false;
+  bool language_pending = false;  // chosen during the shared run, for the data after it
 
   LibraryData() {
     initialise_library_data(data);
@@ -49,7 +50,27 @@ bool begin_shared_run() {
 void end_shared_run() {
   LibraryData& lib = library();
   std::lock_guard lock(lib.mutex);
+  if (lib.language_pending) lib.data.frame.language_index = lib.snapshot.frame.language_index;
+  lib.language_pending = false;
   lib.busy = false;
+}
+
+int16_t library_language() {
+  LibraryData& lib = library();
+  std::lock_guard lock(lib.mutex);
+  return (lib.busy ? lib.snapshot : lib.data).frame.language_index;
+}
+
+void choose_library_language(int16_t language) {
+  LibraryData& lib = library();
+  std::lock_guard lock(lib.mutex);
+  // The data a conversion runs in is that conversion's alone while it runs.
+  if (lib.busy) {
+    lib.snapshot.frame.language_index = language;
+    lib.language_pending = true;
+  } else {
+    lib.data.frame.language_index = language;
+  }
 }
 
 void copy_library_data(void* block) {

@@ -18,6 +18,13 @@ uint16_t library_instance_handle();
 bool begin_shared_run();
 void end_shared_run();
 
+// The language of the format descriptions, kept in the library's data for
+// every later conversion. A language chosen while a conversion runs in the
+// library's data reaches the copies made from then on at once, and that data
+// when the conversion ends.
+int16_t library_language();
+void choose_library_language(int16_t language);
+
 // Copies the library's data into block (sizeof(ConversionInstance) bytes):
 // the data as it stands, or as it stood when the running shared conversion
 // began, so that a copy never sees a conversion half done.

@@ -1,7 +1,6 @@
 // XNVGETINFO: what the filter offers, answered from the string resources.
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "frame/library_data.h"
@@ -19,21 +18,6 @@ constexpr uint16_t NAME_TEXT = 99;
 constexpr uint16_t VERSION_NUMBER = 98;
 constexpr uint16_t FIRST_EXTENSION = 60;
 
-std::mutex& language_mutex() {
-  static std::mutex m;
-  return m;
-}
-
-int16_t language_index() {
-  std::lock_guard lock(language_mutex());
-  return library_data().frame.language_index;
-}
-
-void set_language_index(int16_t language) {
-  std::lock_guard lock(language_mutex());
-  library_data().frame.language_index = language;
-}
-
 // The description table lives only for one query. It is built in data of
 // its own rather than in the library's heap, so that queries from several
 // threads, or during a conversion in the library's data, never meet.
@@ -44,7 +28,7 @@ struct QueryScratch {
 
   QueryScratch() {
     data.memory.heap = &heap;
-    data.frame.language_index = language_index();
+    data.frame.language_index = library_language();
     load_format_descriptions(data, table);
   }
   ~QueryScratch() { free_format_descriptions(data, table); }
@@ -74,12 +58,12 @@ void put_u16(uint8_t* at, uint16_t value) {
 
 int16_t answer(int16_t query, int16_t param, char* buffer) {
   if (query == 8) {
-    set_language_index(param);
+    choose_library_language(param);
     return 0;
   }
   if (query == 6) {
     if (buffer == nullptr) return 0;
-    const int16_t language = language_index();
+    const int16_t language = library_language();
     if (language != 0) {
       const int16_t n = platform::load_string(static_cast<uint16_t>(80 + 20 * language), buffer,
                                               FORMAT_TEXT_BUFFER);

@@ -58,6 +58,13 @@ ZRZ_API uint16_t STARTXNVCONVERTER(const char* intermediate_name, const char* ou
   if (platform::shared_mode()) return library_selector();
   ConversionInstance* c = create_instance(nullptr);
   if (c == nullptr) return 0;
+  // Blocks and the stop reach only registered instances: with every slot
+  // taken by other conversions, a handle given out now could never be used
+  // nor released. The host is refused as when memory is short.
+  if (is_registered_instance(c->frame.selector) == 0) {
+    release_instance(c);
+    return 0;
+  }
   platform::set_current_data_segment(c->frame.selector);
   take_over_arguments(*c, OptionBlock{intermediate_name, output_path, format_name, host_options,
                                       nullptr, host_file_table, 0, nullptr});
