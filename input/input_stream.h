@@ -3,6 +3,7 @@
 // count that drives the host's progress reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/conversion_instance.h"
@@ -35,6 +36,33 @@ inline int16_t get_byte(ConversionInstance& c) {
     return b;
   }
   return input_past_end(c);
+}
+
+// Takes the text bytes (0x20 to 0x7F) that come next, at most max of them,
+// exactly as that many get_byte calls would, and copies them to out; stops
+// before any byte whose taking would need more than that: a pushed-back
+// byte, a progress step or a refill, which are left to get_byte. Returns
+// the number of bytes taken.
+inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_t max) {
+  InputStream& in = c.input;
+  if (in.push_back_top > 0 || in.read_position >= in.end_position) return 0;
+  // The last byte of the block refills, and the byte counted as the
+  // period's last steps the progress.
+  const int before_step =
+      static_cast<int>(in.progress_period) - 1 - static_cast<int>(in.progress_counter);
+  if (before_step <= 0) return 0;
+  std::size_t n = static_cast<std::size_t>(in.end_position - in.read_position) - 1;
+  if (n > max) n = max;
+  if (n > static_cast<std::size_t>(before_step)) n = static_cast<std::size_t>(before_step);
+  const uint8_t* const p = in.read_position;
+  std::size_t k = 0;
+  while (k < n && p[k] >= 0x20 && p[k] <= 0x7F) {
+    out[k] = p[k];
+    ++k;
+  }
+  in.read_position = p + k;
+  in.progress_counter = static_cast<uint16_t>(in.progress_counter + k);
+  return k;
 }
 
 // Pushes the low 8 bits back; the next get_byte returns them. A full store

@@ -10,12 +10,19 @@ std::atomic<std::size_t> default_capacity{DEFAULT_LOCAL_HEAP_CAPACITY};
 std::atomic<uint32_t> default_fail_at{0};
 std::atomic<uint32_t> default_fail_count{1};
 
+// Bytes carved from one chunk; the largest small block fits many times.
+constexpr std::size_t CHUNK_BYTES = std::size_t{64} << 10;
+
 }  // namespace
 
-struct alignas(std::max_align_t) LocalHeap::RawHeader {
-  RawHeader* prev;
-  RawHeader* next;
-  std::size_t size;
+// In front of the header of a large block: the list of live large blocks.
+struct alignas(std::max_align_t) LocalHeap::LargeLink {
+  LargeLink* prev;
+  LargeLink* next;
+};
+
+struct alignas(std::max_align_t) LocalHeap::Chunk {
+  Chunk* next;
 };
 
 LocalHeapSettings local_heap_defaults() {
@@ -34,42 +41,53 @@ void set_local_heap_defaults(LocalHeapSettings settings) {
 LocalHeap::LocalHeap() : settings_(local_heap_defaults()) {}
 
 LocalHeap::~LocalHeap() {
-  RawHeader* h = first_;
-  while (h != nullptr) {
-    RawHeader* next = h->next;
-    std::free(h);
-    h = next;
+  LargeLink* l = large_;
+  while (l != nullptr) {
+    LargeLink* next = l->next;
+    std::free(l);
+    l = next;
+  }
+  Chunk* c = chunks_;
+  while (c != nullptr) {
+    Chunk* next = c->next;
+    std::free(c);
+    c = next;
   }
 }
 
-void* LocalHeap::alloc(std::size_t size) {
-  ++allocations_;
-  if (settings_.fail_at != 0 && allocations_ >= settings_.fail_at &&
-      allocations_ - settings_.fail_at < settings_.fail_count) {
-    return nullptr;
+void* LocalHeap::alloc_new(std::size_t size) {
+  if (!POOL_SMALL_BLOCKS || size > SMALL_LIMIT) {
+    constexpr std::size_t framing = sizeof(LargeLink) + sizeof(BlockHeader);
+    if (size > SIZE_MAX - framing) return nullptr;
+    auto* l = static_cast<LargeLink*>(std::malloc(framing + size));
+    if (l == nullptr) return nullptr;
+    l->prev = nullptr;
+    l->next = large_;
+    if (large_ != nullptr) large_->prev = l;
+    large_ = l;
+    return hand_out(reinterpret_cast<BlockHeader*>(l + 1), size);
   }
-  if (size > settings_.capacity || in_use_ > settings_.capacity - size) return nullptr;
-  auto* h = static_cast<RawHeader*>(std::malloc(sizeof(RawHeader) + size));
-  if (h == nullptr) return nullptr;
-  h->prev = nullptr;
-  h->next = first_;
-  h->size = size;
-  if (first_ != nullptr) first_->prev = h;
-  first_ = h;
-  in_use_ += size;
-  ++live_;
-  return h + 1;
+  const std::size_t need = sizeof(BlockHeader) + class_of(size) * GRANULE;
+  if (static_cast<std::size_t>(carve_end_ - carve_position_) < need) {
+    // The rest of the old chunk, less than one block of this class, stays unused.
+    auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + CHUNK_BYTES));
+    if (chunk == nullptr) return nullptr;
+    chunk->next = chunks_;
+    chunks_ = chunk;
+    carve_position_ = reinterpret_cast<uint8_t*>(chunk + 1);
+    carve_end_ = carve_position_ + CHUNK_BYTES;
+  }
+  auto* h = reinterpret_cast<BlockHeader*>(carve_position_);
+  carve_position_ += need;
+  return hand_out(h, size);
 }
 
-void LocalHeap::free(void* block) {
-  if (block == nullptr) return;
-  RawHeader* h = static_cast<RawHeader*>(block) - 1;
-  if (h->prev != nullptr) h->prev->next = h->next;
-  if (h->next != nullptr) h->next->prev = h->prev;
-  if (first_ == h) first_ = h->next;
-  in_use_ -= h->size;
-  --live_;
-  std::free(h);
+void LocalHeap::free_large(BlockHeader* h) {
+  LargeLink* l = reinterpret_cast<LargeLink*>(h) - 1;
+  if (l->prev != nullptr) l->prev->next = l->next;
+  if (l->next != nullptr) l->next->prev = l->prev;
+  if (large_ == l) large_ = l->next;
+  std::free(l);
 }
 
 }  // namespace zrz::platform

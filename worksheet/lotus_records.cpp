@@ -21,7 +21,7 @@ class RecordWriter {
     return byte(static_cast<uint8_t>(w >> 8));
   }
   void put() {
-    for (const uint8_t* q = c_.sheet.record_buffer; q < p_; ++q) put_byte(c_, *q);
+    put_bytes(c_, c_.sheet.record_buffer, static_cast<std::size_t>(p_ - c_.sheet.record_buffer));
   }
 
  private:
@@ -73,7 +73,10 @@ bool write_number_record(ConversionInstance& c, char* cell_text) {
   w.word(c.sheet.current_column).word(c.sheet.current_row);
   // The lowest eight bits of the mantissa are always written as 0.
   w.byte(0);
-  for (int i = 1; i < 8; ++i) w.byte(static_cast<uint8_t>(bits >> (8 * i)));
+  w.byte(static_cast<uint8_t>(bits >> 8)).byte(static_cast<uint8_t>(bits >> 16));
+  w.byte(static_cast<uint8_t>(bits >> 24)).byte(static_cast<uint8_t>(bits >> 32));
+  w.byte(static_cast<uint8_t>(bits >> 40)).byte(static_cast<uint8_t>(bits >> 48));
+  w.byte(static_cast<uint8_t>(bits >> 56));
   w.put();
   return true;
 }
@@ -88,7 +91,7 @@ void write_label_record(ConversionInstance& c, const char* cell_text) {
       .word(c.sheet.current_column)
       .word(c.sheet.current_row)
       .put();
-  for (std::size_t i = 0; i < n; ++i) put_byte(c, static_cast<uint8_t>(cell_text[i]));
+  put_bytes(c, reinterpret_cast<const uint8_t*>(cell_text), n);
   put_byte(c, 0);
 }
 

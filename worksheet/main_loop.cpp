@@ -1,5 +1,8 @@
 #include "worksheet/main_loop.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "frame/result_codes.h"
@@ -15,7 +18,22 @@ namespace {
 
 constexpr char BREAK_CHARACTERS[] = "?!#*-=+\"':;,>)}] ";
 
-bool is_break_character(uint8_t b) { return b != 0 && std::strchr(BREAK_CHARACTERS, b) != nullptr; }
+// Membership in BREAK_CHARACTERS, one table lookup per byte.
+class BreakTable {
+ public:
+  constexpr BreakTable() {
+    for (const char* p = BREAK_CHARACTERS; *p != '\0'; ++p) in_[static_cast<uint8_t>(*p)] = true;
+  }
+  constexpr bool operator()(uint8_t b) const { return in_[b]; }
+
+ private:
+  bool in_[256] = {};
+};
+constexpr BreakTable is_break_character;
+
+// Number texts up to this length (with the NUL) are worked on in a copy on
+// the stack; longer ones in a block of their own.
+constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 
 const uint8_t* field_end(const uint8_t* p) {
   while (*p != 0 && *p != 0x09) ++p;
@@ -39,23 +57,45 @@ void start_text(ConversionInstance& c) {
   write_margins_record(c);
 }
 
-// Scratch copy of a number's text, so the original survives as a label when
-// its value is out of range.
-char* number_scratch(ConversionInstance& c, const char* text) {
+// Writes a number cell from a scratch copy of its text, so that the
+// original survives as a label when its value is out of range. False when
+// it is out of range and nothing was written.
+bool write_number_cell(ConversionInstance& c, const char* text) {
   const std::size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n)));
-  if (copy == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  char local[SHORT_NUMBER_TEXT];
+  char* copy = local;
+  if (n > sizeof local) {
+    copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n)));
+    if (copy == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  }
   std::memcpy(copy, text, n);
-  return copy;
+  const bool written = write_number_record(c, copy);
+  if (copy != local) mem_free(c, copy);
+  return written;
 }
 
-}  // namespace
+// One past the last slot that holds a text; 0 when none does. Runs of
+// empty slots are passed over a block at a time, compared with a block of
+// null pointers.
+int used_slots(char* const* slots) {
+  constexpr int BLOCK = 32;
+  static constexpr char* const EMPTY[BLOCK] = {};
+  static_assert(MAX_COLUMNS % BLOCK == 0);
+  int n = MAX_COLUMNS;
+  while (n > 0 && std::memcmp(slots + n - BLOCK, EMPTY, sizeof EMPTY) == 0) n -= BLOCK;
+  while (n > 0 && slots[n - 1] == nullptr) --n;
+  return n;
+}
 
-void append_to_line(ConversionInstance& c, uint8_t byte) {
+inline void append_byte(ConversionInstance& c, uint8_t byte) {
   WorksheetState& s = c.sheet;
   *s.line_write_position++ = byte;
   if (s.line_write_position - s.line_buffer >= LINE_FLUSH_LIMIT) flush_full_line(c);
 }
+
+}  // namespace
+
+void append_to_line(ConversionInstance& c, uint8_t byte) { append_byte(c, byte); }
 
 void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
   WorksheetState& s = c.sheet;
@@ -80,9 +120,18 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
     const int16_t b = get_byte(c);
     if (b <= 0) break;
     if (b >= 0x20 && b <= 0x7F) {
-      if (s.text_started == 0) start_text(c);
-      s.text_started = 1;
-      append_to_line(c, static_cast<uint8_t>(b));
+      if (s.text_started == 0) {
+        start_text(c);
+        s.text_started = 1;
+      }
+      append_byte(c, static_cast<uint8_t>(b));
+      // The rest of a run of text goes to the line at once, up to the last
+      // byte before the line is full.
+      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
+      if (used < LINE_FLUSH_LIMIT - 1) {
+        s.line_write_position += take_text_run(
+            c, s.line_write_position, static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
+      }
     } else if (b == 0x1B) {
       const int16_t empty = s.line_write_position == s.line_buffer ? 1 : 0;
       if (dispatch_token(c, s.line_buffer, &s.line_write_position, &row_flushed, empty) == 5) {
@@ -105,7 +154,8 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
 
 void split_line(ConversionInstance& c, const uint8_t* line_start) {
   WorksheetState& s = c.sheet;
-  for (char*& slot : s.cell_slots) slot = nullptr;
+  // The slots are empty here: a conversion starts with them empty and every
+  // row's write_row empties them again, so only the filled ones are set.
   const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
   int k = 0;
   const uint8_t* p = line_start;
@@ -138,19 +188,16 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
 
 void write_row(ConversionInstance& c) {
   WorksheetState& s = c.sheet;
+  const int used = used_slots(s.cell_slots);
   s.current_column = static_cast<uint16_t>(s.row_start_column);
   int k = 0;
-  for (; k < MAX_COLUMNS && static_cast<int16_t>(s.current_column) < MAX_COLUMNS &&
-         s.row_start_column >= 0;
+  for (;
+       k < used && static_cast<int16_t>(s.current_column) < MAX_COLUMNS && s.row_start_column >= 0;
        ++k) {
     char* text = s.cell_slots[k];
     if (text != nullptr) {
       bool written = false;
-      if (is_number_text(c.numbers, text) == 1) {
-        char* scratch = number_scratch(c, text);
-        written = write_number_record(c, scratch);
-        mem_free(c, scratch);
-      }
+      if (is_number_text(c.numbers, text) == 1) written = write_number_cell(c, text);
       if (!written) {
         write_label_record(c, text);
         if (s.column_mode == 0) {
@@ -168,7 +215,15 @@ void write_row(ConversionInstance& c) {
     }
     ++s.current_column;
   }
-  for (; k < MAX_COLUMNS; ++k) {
+  // The empty slots after the last text only move the column on, up to the
+  // row's end.
+  if (k == used && s.row_start_column >= 0 &&
+      static_cast<int16_t>(s.current_column) < MAX_COLUMNS) {
+    const int left = std::min(MAX_COLUMNS - k, MAX_COLUMNS - static_cast<int>(s.current_column));
+    s.current_column = static_cast<uint16_t>(s.current_column + left);
+  }
+  // Texts the row did not get to, because it reached the last column.
+  for (; k < used; ++k) {
     mem_free(c, s.cell_slots[k]);
     s.cell_slots[k] = nullptr;
   }

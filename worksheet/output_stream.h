@@ -4,6 +4,7 @@
 // short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/conversion_instance.h"
@@ -21,9 +22,33 @@ void switch_output_buffer(ConversionInstance& c);
 
 inline int16_t put_byte(ConversionInstance& c, int16_t byte) {
   OutputStream& out = c.output;
-  *out.write_position++ = static_cast<uint8_t>(byte & 0xFF);
-  if (out.write_position == out.end_position) switch_output_buffer(c);
+  // Both positions are read before the byte is stored, which could as far
+  // as the compiler knows change them.
+  uint8_t* const at = out.write_position;
+  uint8_t* const end = out.end_position;
+  *at = static_cast<uint8_t>(byte & 0xFF);
+  out.write_position = at + 1;
+  if (at + 1 == end) switch_output_buffer(c);
   return 0;
+}
+
+// The same as put_byte for each of count bytes in turn: every byte is
+// stored on its own and a full buffer is switched after the byte that filled
+// it. The positions stay in registers between the bytes.
+inline void put_bytes(ConversionInstance& c, const uint8_t* bytes, std::size_t count) {
+  OutputStream& out = c.output;
+  uint8_t* at = out.write_position;
+  uint8_t* end = out.end_position;
+  for (std::size_t i = 0; i < count; ++i) {
+    *at++ = bytes[i];
+    if (at == end) {
+      out.write_position = at;
+      switch_output_buffer(c);
+      at = out.write_position;
+      end = out.end_position;
+    }
+  }
+  out.write_position = at;
 }
 
 // Writes what is still held and releases the buffer set.

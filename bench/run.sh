@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The whole-process benchmark. Builds the converter and the benchmark
+# programs, generates seeded tabular documents of several sizes and converts
+# each through the command-line tool (file conversion), the streaming entry
+# points (4 KiB blocks) and the descriptor interface, next to the floor
+# program on the same document. Prints MB/s of input (MB = 10^6 bytes) and
+# peak RSS, as medians of several runs; the converter's times are given as
+# ratios to the floor and to the file conversion measured in the same run,
+# because absolute times on a shared machine say little. Ends with 8
+# conversions in threads at once, and a check of the targets.
+#
+#   bench/run.sh [--sizes "1 8 100 1000"] [--runs N] [--build DIR] [--work DIR] [--keep]
+#
+#   --sizes  document sizes in MB (default: 1 8 100 1000)
+#   --runs   runs per size, median taken (default: 5; 3 for 1000 MB and more)
+#   --build  an existing build directory to use instead of building one
+#   --work   where documents and worksheets go (default: a new directory
+#            under ${TMPDIR:-/tmp}); needs about 4 times the largest size
+#   --keep   keep the documents and worksheets
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+sizes="1 8 100 1000"
+runs=""
+build=""
+work=""
+keep=0
+seed=1994
+thread_count=8
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sizes) sizes="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown argument $1" >&2; exit 64 ;;
+  esac
+done
+
+if [ -z "$work" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/zrz20t-bench.XXXXXX")"
+else
+  mkdir -p "$work"
+fi
+cleanup() {
+  if [ "$keep" = 0 ]; then
+    rm -f "$work"/doc-*.xnv "$work"/*.wk1 "$work"/floor.out
+    rm -rf "$work/threads"
+  fi
+}
+trap cleanup EXIT
+
+if [ -z "$build" ]; then
+  build="$work/build"
+  echo "building into $build ..."
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZRZ_BUILD_TESTS=OFF -DZRZ_BUILD_BENCHMARKS=ON >"$work/build.log"
+  cmake --build "$build" >>"$work/build.log"
+fi
+bin="$build/bench"
+cli="$build/cli/xnv2wk1"
+for program in "$bin/bench_generate" "$bin/bench_floor" "$bin/bench_measure" \
+  "$bin/bench_stream" "$bin/bench_descriptor" "$bin/bench_threads" "$cli"; do
+  [ -x "$program" ] || { echo "run.sh: $program is missing" >&2; exit 1; }
+done
+
+# ---- helpers ---------------------------------------------------------------
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+mbps() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", bytes / 1e6 / s }'; }
+
+# Runs a command under bench_measure; sets seconds and rss (KiB). A
+# conversion with warnings (status 12) counts as done.
+measure() {
+  local line status
+  line="$("$bin/bench_measure" "$@" 2>>"$work/stderr.log")"
+  read -r seconds rss status <<<"$line"
+  if [ "$status" != 0 ] && [ "$status" != 12 ]; then
+    echo "run.sh: '$*' ended with status $status (see $work/stderr.log)" >&2
+    exit 1
+  fi
+}
+
+free_kib() { df -Pk "$work" | awk 'NR == 2 { print $4 }'; }
+
+# ---- the machine -----------------------------------------------------------
+
+cores="$(nproc)"
+model="$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+memory="$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+echo
+echo "machine: $cores processors ($model), $memory, $(uname -sr)"
+echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt"), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+echo "documents: seed $seed; MB = 10^6 bytes; medians of the runs; ratios within one run"
+echo
+
+printf '%-8s %5s | %9s %9s %7s | %9s %8s | %9s %8s | %10s %10s\n' \
+  "size" "runs" "floor" "file" "file/" "stream" "stream/" "descr." "descr./" "RSS file" "RSS stream"
+printf '%-8s %5s | %9s %9s %7s | %9s %8s | %9s %8s | %10s %10s\n' \
+  "" "" "MB/s" "MB/s" "floor" "MB/s" "file" "MB/s" "file" "KiB" "KiB"
+
+declare -A ratio_floor ratio_stream ratio_descriptor rss_file rss_stream
+descriptor_ok=1
+largest=0
+
+for size in $sizes; do
+  bytes=$((size * 1000000))
+  need_kib=$((bytes * 4 / 1024))
+  if [ "$(free_kib)" -lt "$need_kib" ]; then
+    echo "run.sh: not enough room in $work for the $size MB document; skipped" >&2
+    continue
+  fi
+  n="$runs"
+  if [ -z "$n" ]; then n=$([ "$size" -ge 1000 ] && echo 3 || echo 5); fi
+  doc="$work/doc-$size.xnv"
+  "$bin/bench_generate" "$bytes" "$seed" "$doc" >/dev/null
+  in_bytes="$(stat -c %s "$doc")"
+
+  # The reference worksheet: its size sets the floor's output, and every
+  # other way must write the same bytes.
+  "$cli" --format 1 "$doc" "$work/file.wk1" 2>>"$work/stderr.log" || [ $? = 12 ]
+  out_bytes="$(stat -c %s "$work/file.wk1")"
+  "$bin/bench_stream" "$doc" "$work/stream.wk1" 4096
+  cmp -s "$work/file.wk1" "$work/stream.wk1" || { echo "run.sh: the streamed worksheet differs" >&2; exit 1; }
+  rm -f "$work/stream.wk1"
+  descriptor=1
+  if "$bin/bench_descriptor" "$doc" "$work/descriptor.wk1" 2>>"$work/stderr.log" &&
+    cmp -s "$work/file.wk1" "$work/descriptor.wk1"; then :; else
+    descriptor=0
+    descriptor_ok=0
+  fi
+  rm -f "$work/file.wk1" "$work/descriptor.wk1"
+
+  t_floor=() t_file=() t_stream=() t_descr=() r_file=() r_stream=()
+  r_floor=() r_s=() r_d=()
+  # Every output goes as soon as it is written, so that the work directory
+  # holds the document and one worksheet at a time.
+  for ((i = 0; i < n; i++)); do
+    measure "$bin/bench_floor" "$doc" "$work/floor.out" "$out_bytes"
+    f="$seconds"
+    rm -f "$work/floor.out"
+    measure "$cli" --format 1 "$doc" "$work/file.wk1"
+    c="$seconds"
+    r_file+=("$rss")
+    rm -f "$work/file.wk1"
+    measure "$bin/bench_stream" "$doc" "$work/stream.wk1" 4096
+    s="$seconds"
+    r_stream+=("$rss")
+    rm -f "$work/stream.wk1"
+    d=""
+    if [ "$descriptor" = 1 ]; then
+      measure "$bin/bench_descriptor" "$doc" "$work/descriptor.wk1"
+      d="$seconds"
+      rm -f "$work/descriptor.wk1"
+    fi
+    t_floor+=("$f") t_file+=("$c") t_stream+=("$s")
+    r_floor+=("$(ratio "$c" "$f")")
+    r_s+=("$(ratio "$s" "$c")")
+    if [ -n "$d" ]; then t_descr+=("$d") r_d+=("$(ratio "$d" "$c")"); fi
+  done
+
+  m_floor="$(printf '%s\n' "${t_floor[@]}" | median)"
+  m_file="$(printf '%s\n' "${t_file[@]}" | median)"
+  m_stream="$(printf '%s\n' "${t_stream[@]}" | median)"
+  ratio_floor[$size]="$(printf '%s\n' "${r_floor[@]}" | median)"
+  ratio_stream[$size]="$(printf '%s\n' "${r_s[@]}" | median)"
+  rss_file[$size]="$(printf '%s\n' "${r_file[@]}" | median)"
+  rss_stream[$size]="$(printf '%s\n' "${r_stream[@]}" | median)"
+  if [ "$descriptor" = 1 ]; then
+    m_descr="$(printf '%s\n' "${t_descr[@]}" | median)"
+    ratio_descriptor[$size]="$(printf '%s\n' "${r_d[@]}" | median)"
+    descr_mbps="$(mbps "$in_bytes" "$m_descr")"
+    descr_ratio="${ratio_descriptor[$size]}"
+  else
+    descr_mbps="-" descr_ratio="failed"
+  fi
+  printf '%-8s %5s | %9s %9s %7.2f | %9s %8.3f | %9s %8s | %10.0f %10.0f\n' \
+    "$size MB" "$n" "$(mbps "$in_bytes" "$m_floor")" "$(mbps "$in_bytes" "$m_file")" \
+    "${ratio_floor[$size]}" "$(mbps "$in_bytes" "$m_stream")" "${ratio_stream[$size]}" \
+    "$descr_mbps" "$descr_ratio" "${rss_file[$size]}" "${rss_stream[$size]}"
+  if [ "$size" -gt "$largest" ]; then largest="$size"; fi
+  [ "$keep" = 1 ] || [ "$size" = 8 ] || rm -f "$doc"
+done
+
+# ---- conversions in threads -------------------------------------------------
+
+thread_doc="$work/doc-8.xnv"
+if [ ! -f "$thread_doc" ]; then "$bin/bench_generate" 8000000 "$seed" "$thread_doc" >/dev/null; fi
+mkdir -p "$work/threads"
+read -r t_one t_all scaling <<<"$("$bin/bench_threads" "$thread_count" "$thread_doc" "$work/threads" 5)"
+rm -rf "$work/threads"
+[ "$keep" = 1 ] || rm -f "$thread_doc"
+echo
+echo "$thread_count conversions of the 8 MB document in threads at once: ${t_all}s, one alone: ${t_one}s (medians of 5 rounds)"
+echo "  -> $scaling times the work of one conversion in the same time; the machine has $cores processors"
+
+# ---- the targets ------------------------------------------------------------
+
+echo
+echo "targets:"
+verdict() { if awk -v v="$2" -v op="$3" -v lim="$4" 'BEGIN { exit !((op == "<=") ? v <= lim : v >= lim) }'; then echo "  pass  $1: $2 (target $3 $4)"; else echo "  FAIL  $1: $2 (target $3 $4)"; fi; }
+for size in 8 100; do
+  if [ -n "${ratio_floor[$size]:-}" ]; then verdict "file conversion / floor, $size MB" "${ratio_floor[$size]}" "<=" 3; fi
+done
+smallest="$(printf '%s\n' "${!rss_file[@]}" | sort -n | head -1)"
+if [ -n "$smallest" ] && [ "$largest" != "$smallest" ]; then
+  verdict "peak RSS of the file conversion, $largest MB / $smallest MB" \
+    "$(ratio "${rss_file[$largest]}" "${rss_file[$smallest]}")" "<=" 1.10
+  verdict "peak RSS of the streaming conversion, $largest MB / $smallest MB" \
+    "$(ratio "${rss_stream[$largest]}" "${rss_stream[$smallest]}")" "<=" 1.10
+fi
+for size in $sizes; do
+  if [ -n "${ratio_stream[$size]:-}" ]; then verdict "streaming / file conversion, $size MB" "${ratio_stream[$size]}" "<=" 1.10; fi
+  if [ -n "${ratio_descriptor[$size]:-}" ]; then verdict "descriptor / file conversion, $size MB" "${ratio_descriptor[$size]}" "<=" 1.5; fi
+done
+if [ "$descriptor_ok" = 0 ]; then echo "  FAIL  the descriptor interface did not give the file conversion's worksheet"; fi
+if [ "$cores" -ge "$thread_count" ]; then
+  verdict "$thread_count conversions in threads" "$scaling" ">=" 6
+else
+  echo "  n/a   $thread_count conversions in threads: $scaling (needs $thread_count processors, the machine has $cores)"
+fi
