@@ -171,6 +171,42 @@ void release_instance(ConversionInstance* c) {
   platform::global_free(handle);
 }
 
+void release_run_memory(ConversionInstance& c, const MemoryState& earlier) {
+  mem_free_all(c);
+  c.memory.first_block = earlier.first_block;
+  c.memory.last_block = earlier.last_block;
+  FrameState& f = c.frame;
+  f.option_list.count = 0;
+  f.host_option_copy_count = 0;
+  // Recorded option texts are blocks of the run too; nothing uses them.
+  c.options.records.s_text = nullptr;
+  c.options.records.x_text = nullptr;
+  ProxyState& p = c.proxy;
+  p.table = nullptr;
+  p.record = nullptr;
+  p.operation = PROXY_NONE;
+  p.name = nullptr;
+  p.read_buffer = nullptr;
+  p.write_buffer = nullptr;
+  InputStream& in = c.input;
+  in.buffer = nullptr;
+  in.read_position = nullptr;
+  in.end_position = nullptr;
+  in.push_back = nullptr;
+  in.push_back_top = 0;
+  OutputStream& out = c.output;
+  out.buffer_a = nullptr;
+  out.buffer_b = nullptr;
+  out.active = nullptr;
+  out.write_position = nullptr;
+  out.end_position = nullptr;
+  WorksheetState& s = c.sheet;
+  s.line_buffer = nullptr;
+  s.line_write_position = nullptr;
+  for (char*& slot : s.cell_slots) slot = nullptr;
+  c.tokens.pending_tab_position = nullptr;
+}
+
 void final_cleanup(ConversionInstance& c) {
   for (int i = 0; i < OPEN_FILE_SLOTS; ++i) {
     const int16_t h = c.files.open_files[i];
@@ -210,6 +246,14 @@ int16_t run_conversion(const OptionBlock& block) {
     return RESULT_NO_MEMORY;
   }
   platform::set_current_data_segment(c->frame.selector);
+  // In the library's own data the run's blocks are chained apart from those
+  // the data already holds, so that all of them go back when it ends, also
+  // when it fails halfway with its buffers still taken.
+  const MemoryState earlier = c->memory;
+  if (shared) {
+    c->memory.first_block = nullptr;
+    c->memory.last_block = nullptr;
+  }
   take_over_arguments(*c, block);
   c->frame.callback_data_segment = block.callback_data_segment;
   c->frame.private_stack = c->memory.heap->alloc(PRIVATE_STACK_SIZE);
@@ -228,13 +272,9 @@ int16_t run_conversion(const OptionBlock& block) {
     c->frame.private_stack = nullptr;
   }
   if (shared) {
-    // The library's own data outlives the conversion: give back the option
-    // copies it made, so nothing accumulates from one conversion to the next.
-    for (int i = 0; i < c->frame.host_option_copy_count; ++i) {
-      mem_free(*c, c->frame.host_option_copies[i]);
-    }
-    c->frame.host_option_copy_count = 0;
-    c->frame.option_list.count = 0;
+    // The library's own data outlives the conversion: nothing of its memory
+    // may accumulate from one conversion to the next.
+    release_run_memory(*c, earlier);
     end_shared_run();
   }
   release_instance(c);

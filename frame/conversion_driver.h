@@ -33,6 +33,13 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& block);
 void release_instance(ConversionInstance* c);
 void final_cleanup(ConversionInstance& c);
 
+// After a run in the library's own data (shared mode, FILTERRUN), whose
+// blocks were chained apart from the earlier ones: the data keeps what later
+// conversions start from (option values, version code, worksheet name) but
+// nothing of the run's own memory. Every block the run took goes back,
+// however the run ended, and no pointer into one stays behind.
+void release_run_memory(ConversionInstance& c, const MemoryState& earlier);
+
 // Returned by run_to_frame while a streamed document waits for its next block.
 constexpr int16_t RESULT_WAITING = 0x7FFF;
 

@@ -171,40 +171,6 @@ void prepare_run(ConversionInstance& c, const FilterRunRecord& record, ProxyEntr
   list.count = 5;
 }
 
-// After every FILTERRUN the library's data keeps what later conversions
-// start from (option values, version code, worksheet name), but nothing of
-// the run's own memory: every block the run took goes back, and no pointer
-// into one stays behind.
-void release_run_memory(ConversionInstance& c, const MemoryState& earlier) {
-  mem_free_all(c);
-  c.memory.first_block = earlier.first_block;
-  c.memory.last_block = earlier.last_block;
-  ProxyState& p = c.proxy;
-  p.table = nullptr;
-  p.record = nullptr;
-  p.operation = PROXY_NONE;
-  p.name = nullptr;
-  p.read_buffer = nullptr;
-  p.write_buffer = nullptr;
-  InputStream& in = c.input;
-  in.buffer = nullptr;
-  in.read_position = nullptr;
-  in.end_position = nullptr;
-  in.push_back = nullptr;
-  in.push_back_top = 0;
-  OutputStream& out = c.output;
-  out.buffer_a = nullptr;
-  out.buffer_b = nullptr;
-  out.active = nullptr;
-  out.write_position = nullptr;
-  out.end_position = nullptr;
-  WorksheetState& s = c.sheet;
-  s.line_buffer = nullptr;
-  s.line_write_position = nullptr;
-  for (char*& slot : s.cell_slots) slot = nullptr;
-  c.tokens.pending_tab_position = nullptr;
-}
-
 int32_t run_filter(ConversionInstance& c, const FilterRunRecord& record, const char* output_path,
                    const char* format_name) {
   // The private stack and the proxy table come from the library's heap and

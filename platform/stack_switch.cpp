@@ -50,6 +50,21 @@ void set_machine_stack_size(std::size_t bytes) {
 
 // Both sides of every switch are announced to the sanitizers, so that they
 // know which stack is running.
+//
+// ThreadSanitizer keeps a shadow call stack per fiber: every instrumented
+// function pushes on entry and pops on exit onto the fiber it believes is
+// running. Each side therefore announces the other just before resume(), so
+// that the frames resume() pushes on the way to the jump go to the side it
+// jumps to, and the same frames, left again on arrival on that side, are
+// popped there. The two crossings that do not pass through resume() on both
+// sides are made to balance too: the body's first frame (made when the fiber
+// is built, by a jump into it and straight back) is built with the body
+// announced, and a body that ends leaves by returning through its own
+// frames, still announced, into the host's resume(), after which the host
+// announces itself again. Announcing the host before those returns would pop
+// the body's frames off the host's shadow stack, and building the fiber with
+// the host announced would leave one stale frame on the host's shadow stack
+// per conversion; both make every later report of the host thread wrong.
 struct StackSwitch::State {
   ctx::fiber body;  // the suspended body, while the host side runs
   ctx::fiber host;  // the suspended host side, while the body runs
@@ -75,8 +90,8 @@ struct StackSwitch::State {
 #endif
     body = std::move(body).resume();
 #if defined(ZRZ_THREAD_SANITIZER)
-    // A body that ended left without switching: its last frames returned
-    // on its own stack.
+    // A body that ended left without announcing the host: its last frames
+    // returned on its own shadow stack (see above).
     if (finished) __tsan_switch_to_fiber(tsan_host, 0);
 #endif
 #if defined(ZRZ_ADDRESS_SANITIZER)
@@ -141,6 +156,12 @@ StackSwitch::~StackSwitch() {
 
 bool StackSwitch::start(std::function<void()> body) {
   State* s = state_.get();
+#if defined(ZRZ_THREAD_SANITIZER)
+  s->tsan_body = __tsan_create_fiber(0);
+  void* const tsan_builder = __tsan_get_current_fiber();
+  __tsan_switch_to_fiber(s->tsan_body, 0);
+#endif
+  bool built = true;
   try {
     s->body = ctx::fiber(std::allocator_arg,
                          RecordingStack{ctx::protected_fixedsize_stack(machine_stack_size()), s},
@@ -157,13 +178,18 @@ bool StackSwitch::start(std::function<void()> body) {
                            return std::move(s->host);
                          });
   } catch (const std::bad_alloc&) {
-    return false;
+    built = false;
   } catch (const std::system_error&) {
-    return false;
+    built = false;
   }
 #if defined(ZRZ_THREAD_SANITIZER)
-  s->tsan_body = __tsan_create_fiber(0);
+  __tsan_switch_to_fiber(tsan_builder, 0);
+  if (!built) {
+    __tsan_destroy_fiber(s->tsan_body);
+    s->tsan_body = nullptr;
+  }
 #endif
+  if (!built) return false;
   s->started = true;
   s->enter_body();
   return true;

@@ -11,7 +11,7 @@ struct OpenFile {
   std::size_t position = 0;
   bool live = false;
 };
-std::vector<OpenFile> open_files;
+thread_local std::vector<OpenFile> open_files;
 
 OpenFile* file_of(uint32_t handle) {
   if (handle == 0 || handle > open_files.size() || !open_files[handle - 1].live) return nullptr;
@@ -35,8 +35,10 @@ int16_t host_read(uint32_t handle, void* buffer, uint16_t count) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return -1;
   const std::string& data = h.files[f->name];
+  const std::size_t asked =
+      h.short_read > 0 && count > h.short_read ? static_cast<std::size_t>(h.short_read) : count;
   const std::size_t n =
-      std::min<std::size_t>(count, data.size() - std::min(f->position, data.size()));
+      std::min<std::size_t>(asked, data.size() - std::min(f->position, data.size()));
   std::memcpy(buffer, data.data() + f->position, n);
   f->position += n;
   return static_cast<int16_t>(n);
@@ -86,7 +88,7 @@ int16_t host_exists(const char* path, int16_t) {
 }  // namespace
 
 MemoryHost& MemoryHost::get() {
-  static MemoryHost host;
+  thread_local MemoryHost host;
   return host;
 }
 
