@@ -1,0 +1,167 @@
+#include "batch.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "exit_status.h"
+#include "interrupt.h"
+#include "messages.h"
+
+namespace xnv2wk1 {
+namespace {
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, seconds < 10 ? "%.2f s" : "%.1f s", seconds);
+  return text;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string batch_output_path(const std::string& output_dir, const std::string& input) {
+  const std::filesystem::path name = std::filesystem::path(input).filename();
+  return (std::filesystem::path(output_dir) / name.stem()).string() + ".wk1";
+}
+
+int run_batch(const BatchRequest& request, StatusLine& status) {
+  const std::size_t n = request.inputs.size();
+  std::vector<std::string> outputs(n);
+  std::map<std::string, std::size_t> taken;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (request.inputs[i] == "-") {
+      status.print(message("a batch reads files only; standard input ('-') cannot be one of them"));
+      return EXIT_USAGE;
+    }
+    outputs[i] = batch_output_path(request.output_dir, request.inputs[i]);
+    const auto [it, fresh] = taken.emplace(outputs[i], i);
+    if (!fresh) {
+      status.print(message(request.inputs[it->second] + " and " + request.inputs[i] +
+                           " would both be written to " + outputs[i]));
+      return EXIT_USAGE;
+    }
+  }
+  std::error_code error;
+  std::filesystem::create_directories(request.output_dir, error);
+  if (error || !std::filesystem::is_directory(request.output_dir)) {
+    status.print(message(request.output_dir + ": cannot make the output folder: " +
+                         (error ? error.message() : std::string("it is not a folder"))));
+    return EXIT_OPEN_FAILED;
+  }
+
+  std::vector<uint64_t> sizes(n, 0);
+  uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    struct stat st {};
+    if (::stat(request.inputs[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      sizes[i] = static_cast<uint64_t>(st.st_size);
+      total += sizes[i];
+    }
+  }
+
+  std::vector<std::atomic<uint64_t>> done_bytes(n);
+  std::vector<std::optional<Outcome>> results(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> settled{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+
+  auto worker = [&] {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= n) break;
+      if (!interrupted()) {
+        const std::string& input = request.inputs[i];
+        Outcome outcome;
+        if (same_file(input, outputs[i])) {
+          outcome.status = EXIT_USAGE;
+          outcome.lines.push_back(
+              message(input + ": its worksheet " + outputs[i] + " would replace it"));
+        } else {
+          outcome = convert_document(input, outputs[i], request.settings,
+                                     [&, i](uint64_t done, uint64_t) { done_bytes[i] = done; });
+        }
+        done_bytes[i] = sizes[i];
+        for (const std::string& line : outcome.lines) status.print(line);
+        std::lock_guard lock(mutex);
+        results[i] = std::move(outcome);
+      }
+      settled.fetch_add(1);
+      changed.notify_all();
+    }
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(request.jobs, n));
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (unsigned t = 0; t < workers; ++t) threads.emplace_back(worker);
+
+  {
+    std::unique_lock lock(mutex);
+    while (settled.load() < n) {
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+      if (!status.enabled()) continue;
+      uint64_t done = 0;
+      for (const auto& d : done_bytes) done += d.load();
+      std::size_t finished = 0;
+      for (const auto& r : results) finished += r.has_value() ? 1 : 0;
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      lock.unlock();
+      status.show(format_progress(std::to_string(finished) + "/" + std::to_string(n) + " files",
+                                  done, total, elapsed, status.width()));
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  status.clear();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::size_t written = 0, warned = 0, failed = 0, not_converted = 0;
+  uint64_t bytes = 0;
+  int first_failure = 0;
+  for (const auto& r : results) {
+    if (!r) {
+      ++not_converted;
+      continue;
+    }
+    bytes += r->bytes;
+    if (r->interrupted && !r->written) {
+      ++not_converted;
+    } else if (r->written) {
+      ++written;
+      if (r->warned) ++warned;
+    } else {
+      ++failed;
+      if (first_failure == 0) first_failure = r->status;
+    }
+  }
+  if (!request.quiet) {
+    std::string summary = plural(n, "file", "files") + " (" + format_bytes(bytes) + ") in " +
+                          seconds_text(seconds) + ": " + std::to_string(written) + " written";
+    if (warned > 0) summary += " (" + std::to_string(warned) + " with warnings)";
+    summary += ", " + std::to_string(failed) + " failed";
+    if (not_converted > 0) summary += ", " + std::to_string(not_converted) + " not converted";
+    if (interrupted()) summary += " (interrupted)";
+    status.print(message(summary));
+  }
+  if (interrupted()) return EXIT_INTERRUPTED;
+  if (first_failure != 0) return first_failure;
+  return warned > 0 ? EXIT_WARNINGS : EXIT_WRITTEN;
+}
+
+}  // namespace xnv2wk1

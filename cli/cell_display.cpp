@@ -1,0 +1,288 @@
+#include "cell_display.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace xnv2wk1 {
+namespace {
+
+enum FormatType : unsigned {
+  FIXED = 0,
+  SCIENTIFIC = 1,
+  CURRENCY = 2,
+  PERCENT = 3,
+  COMMA = 4,
+  SPECIAL = 7,
+};
+
+enum Special : unsigned {
+  BAR = 0,
+  GENERAL = 1,
+  DATE_DMY = 2,
+  DATE_DM = 3,
+  DATE_MY = 4,
+  TEXT = 5,
+  HIDDEN = 6,
+  TIME_HMS_AMPM = 7,
+  TIME_HM_AMPM = 8,
+  DATE_MDY = 9,
+  DATE_MD = 10,
+  TIME_HMS = 11,
+  TIME_HM = 12,
+  DEFAULT = 15,
+};
+
+unsigned type_of(uint8_t format) { return (format >> 4) & 0x07U; }
+unsigned places_of(uint8_t format) { return format & 0x0FU; }
+
+std::string fixed(double value, unsigned places) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", static_cast<int>(places), value);
+  return text;
+}
+
+// Thousands separators in the integer part of a plain decimal text.
+std::string grouped(const std::string& digits) {
+  const std::size_t point = digits.find('.');
+  const std::size_t end = point == std::string::npos ? digits.size() : point;
+  std::string out;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (i > 0 && (end - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out + digits.substr(end);
+}
+
+std::string upper_exponent(std::string s) {
+  for (char& c : s) {
+    if (c == 'e') c = 'E';
+  }
+  return s;
+}
+
+std::string general(double value) { return upper_exponent(plain_number(value)); }
+
+// Days since 1899-12-31 in the Lotus 1-2-3 count, which holds 29 February
+// 1900; gives year, month and day.
+void lotus_date(long serial, int& year, int& month, int& day) {
+  if (serial == 60) {
+    year = 1900;
+    month = 2;
+    day = 29;
+    return;
+  }
+  if (serial > 60) --serial;
+  // Days from 1970-01-01 to the date, then the civil calendar.
+  const long z = serial - 25568 + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string date_text(double value, unsigned special) {
+  if (!(value >= 1 && value < 73051)) return general(value);  // 1-Jan-1900 to 31-Dec-2099
+  int y = 0, m = 0, d = 0;
+  lotus_date(static_cast<long>(std::floor(value)), y, m, d);
+  char text[32];
+  switch (special) {
+    case DATE_DMY:
+      std::snprintf(text, sizeof text, "%02d-%s-%02d", d, MONTHS[m - 1], y % 100);
+      break;
+    case DATE_DM:
+      std::snprintf(text, sizeof text, "%02d-%s", d, MONTHS[m - 1]);
+      break;
+    case DATE_MY:
+      std::snprintf(text, sizeof text, "%s-%02d", MONTHS[m - 1], y % 100);
+      break;
+    case DATE_MDY:
+      std::snprintf(text, sizeof text, "%02d/%02d/%02d", m, d, y % 100);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%02d/%02d", m, d);
+      break;
+  }
+  return text;
+}
+
+std::string time_text(double value, unsigned special) {
+  const double fraction = value - std::floor(value);
+  long seconds = std::lround(fraction * 86400.0) % 86400;
+  const int h = static_cast<int>(seconds / 3600);
+  const int m = static_cast<int>(seconds / 60 % 60);
+  const int s = static_cast<int>(seconds % 60);
+  char text[32];
+  const int h12 = h % 12 == 0 ? 12 : h % 12;
+  const char* half = h < 12 ? "AM" : "PM";
+  switch (special) {
+    case TIME_HMS_AMPM:
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", h12, m, s, half);
+      break;
+    case TIME_HM_AMPM:
+      std::snprintf(text, sizeof text, "%02d:%02d %s", h12, m, half);
+      break;
+    case TIME_HMS:
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%02d:%02d", h, m);
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string plain_number(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool low_byte_clear = (bits & 0xFF) == 0;
+  for (int digits = 1; digits <= 17; ++digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    const double read = std::strtod(text, nullptr);
+    uint64_t read_bits;
+    std::memcpy(&read_bits, &read, sizeof read_bits);
+    if (read == value || (low_byte_clear && (read_bits & ~uint64_t{0xFF}) == bits)) {
+      return exact_number(read);
+    }
+  }
+  return exact_number(value);
+}
+
+std::string exact_number(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string format_number(double value, uint8_t format, const std::string& currency) {
+  if (!std::isfinite(value)) return value != value ? "NA" : "ERR";
+  const unsigned places = places_of(format);
+  switch (type_of(format)) {
+    case FIXED:
+      return fixed(value, places);
+    case SCIENTIFIC: {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*E", static_cast<int>(places), value);
+      return text;
+    }
+    case CURRENCY: {
+      const std::string amount = currency + grouped(fixed(std::fabs(value), places));
+      return value < 0 && fixed(value, places) != fixed(0.0, places) ? "(" + amount + ")" : amount;
+    }
+    case PERCENT:
+      return fixed(value * 100.0, places) + "%";
+    case COMMA: {
+      const std::string amount = grouped(fixed(std::fabs(value), places));
+      return value < 0 && fixed(value, places) != fixed(0.0, places) ? "(" + amount + ")" : amount;
+    }
+    case SPECIAL:
+      switch (places) {
+        case BAR: {
+          const long n = std::lround(std::fabs(value));
+          if (n == 0) return ".";
+          return std::string(static_cast<std::size_t>(std::min(n, 240L)), value < 0 ? '-' : '+');
+        }
+        case DATE_DMY:
+        case DATE_DM:
+        case DATE_MY:
+        case DATE_MDY:
+        case DATE_MD:
+          return date_text(value, places);
+        case TIME_HMS_AMPM:
+        case TIME_HM_AMPM:
+        case TIME_HMS:
+        case TIME_HM:
+          return time_text(value, places);
+        case HIDDEN:
+          return "";
+        default:
+          return general(value);
+      }
+    default:
+      return general(value);
+  }
+}
+
+std::string fit_number(double value, uint8_t format, const std::string& currency, int width) {
+  const std::size_t room = width > 1 ? static_cast<std::size_t>(width - 1) : 0;
+  std::string text = format_number(value, format, currency);
+  if (text.size() <= room) return text;
+  const bool is_general =
+      type_of(format) > COMMA && (type_of(format) != SPECIAL || places_of(format) == GENERAL ||
+                                  places_of(format) == DEFAULT || places_of(format) == TEXT);
+  if (is_general && std::isfinite(value)) {
+    for (int digits = 15; digits >= 1; --digits) {
+      char shorter[64];
+      std::snprintf(shorter, sizeof shorter, "%.*G", digits, value);
+      if (std::string(shorter).size() <= room) return shorter;
+    }
+  }
+  return std::string(room, '*');
+}
+
+std::string describe_format(uint8_t format) {
+  const unsigned places = places_of(format);
+  const std::string decimals = std::to_string(places) + (places == 1 ? " decimal" : " decimals");
+  switch (type_of(format)) {
+    case FIXED:
+      return "fixed, " + decimals;
+    case SCIENTIFIC:
+      return "scientific, " + decimals;
+    case CURRENCY:
+      return "currency, " + decimals;
+    case PERCENT:
+      return "percent, " + decimals;
+    case COMMA:
+      return "comma, " + decimals;
+    case SPECIAL:
+      switch (places) {
+        case BAR:
+          return "+/- bar";
+        case GENERAL:
+          return "general";
+        case DATE_DMY:
+          return "date DD-MMM-YY";
+        case DATE_DM:
+          return "date DD-MMM";
+        case DATE_MY:
+          return "date MMM-YY";
+        case TEXT:
+          return "text";
+        case HIDDEN:
+          return "hidden";
+        case TIME_HMS_AMPM:
+          return "time HH:MM:SS AM/PM";
+        case TIME_HM_AMPM:
+          return "time HH:MM AM/PM";
+        case DATE_MDY:
+          return "date MM/DD/YY";
+        case DATE_MD:
+          return "date MM/DD";
+        case TIME_HMS:
+          return "time HH:MM:SS";
+        case TIME_HM:
+          return "time HH:MM";
+        case DEFAULT:
+          return "default";
+        default:
+          return "special " + std::to_string(places);
+      }
+    default:
+      return "unknown format type " + std::to_string(type_of(format));
+  }
+}
+
+}  // namespace xnv2wk1

@@ -1,0 +1,31 @@
+// Character sets of the bytes in worksheet labels and of plain-text input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xnv2wk1 {
+
+// How the bytes of a label are read when a worksheet is shown.
+enum class Charset { latin1, cp437, cp850 };
+
+std::optional<Charset> charset_named(std::string_view name);
+
+// The Unicode character a label byte stands for in the given set, or
+// U+FFFD for a control byte that shows nothing.
+char32_t decode_byte(uint8_t byte, Charset charset);
+
+// Appends the UTF-8 form of a character.
+void append_utf8(std::string& out, char32_t character);
+
+// Label bytes as UTF-8 text.
+std::string decode_label(std::string_view bytes, Charset charset);
+
+// The code page 437 byte that a character token must carry so that the
+// converter's translation for version 2.x puts the character's Latin-1 byte
+// into the cell; nothing for a character without such a byte.
+std::optional<uint8_t> cp437_for_latin1(char32_t character);
+
+}  // namespace xnv2wk1

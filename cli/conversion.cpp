@@ -1,0 +1,382 @@
+#include "conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "exit_status.h"
+#include "interrupt.h"
+#include "messages.h"
+#include "zrz20t.h"
+
+namespace xnv2wk1 {
+namespace {
+
+constexpr std::size_t MAX_BLOCK = 65535;  // the most one PUTXNVTEMPBLOCK takes
+constexpr std::size_t TEXT_READ = 16384;  // plain text grows when encoded
+
+// The progress callback has no argument of its own; each thread converts
+// one document at a time and finds its conversion here.
+struct CallbackContext {
+  uint64_t size = 0;
+  uint64_t period = 1;  // input bytes per percent, as the converter counts them
+  const ProgressFn* progress = nullptr;
+};
+thread_local CallbackContext* t_context = nullptr;
+
+int16_t on_progress(int16_t percent) {
+  if (interrupted()) return -1;
+  const CallbackContext* c = t_context;
+  if (c != nullptr && c->progress != nullptr && *c->progress) {
+    const uint64_t p = percent < 0 ? 0 : static_cast<uint64_t>(percent);
+    const uint64_t done = p >= 100 ? c->size : std::min(c->size, p * c->period);
+    (*c->progress)(done, c->size);
+  }
+  return 0;
+}
+
+std::string lower(std::string s) {
+  for (char& ch : s) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return s;
+}
+
+// The option strings for the converter: the user's, then /DT. The input is
+// always kept by the converter; --delete-input removes it only once the
+// worksheet is written, so that a failed or interrupted conversion never
+// loses it.
+struct OptionArray {
+  explicit OptionArray(const std::vector<std::string>& options) {
+    for (const std::string& o : options) pointers.push_back(o.c_str());
+    pointers.push_back("/DT");
+    pointers.push_back(nullptr);
+  }
+  std::vector<const char*> pointers;
+};
+
+const char* format_or(const std::string& format, const char* fallback) {
+  return format.empty() ? fallback : format.c_str();
+}
+
+// A temporary file for a worksheet bound for standard output.
+std::string temporary_worksheet() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name =
+      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/xnv2wk1-XXXXXX.wk1";
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+// Copies the worksheet to standard output; an error text on failure.
+std::string copy_to_stdout(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::array<char, 65536> buffer{};
+  std::string error;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + at, static_cast<size_t>(n - at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error = std::strerror(w < 0 ? errno : EIO);
+        break;
+      }
+      at += w;
+    }
+    if (!error.empty()) break;
+  }
+  ::close(fd);
+  return error;
+}
+
+// What a conversion ended with, before messages and the worksheet's fate.
+struct Result {
+  int code = 0;  // the converter's result code
+  bool interrupted = false;
+  bool started = false;     // the converter may have created the worksheet
+  bool finished = false;    // the converter ended and gave its code
+  std::string own_failure;  // a failure of the tool's own reading, as a message
+  int own_status = 0;
+  uint64_t bytes = 0;
+  std::optional<TextStats> text;
+};
+
+Result convert_file(const std::string& input, const std::string& output,
+                    const ConversionSettings& settings, const ProgressFn& progress) {
+  Result r;
+  struct stat st {};
+  CallbackContext context;
+  if (::stat(input.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      r.own_failure = message(input + ": is a folder, not a document");
+      r.own_status = EXIT_OPEN_FAILED;
+      return r;
+    }
+    if (S_ISREG(st.st_mode)) context.size = static_cast<uint64_t>(st.st_size);
+  }
+  context.period = std::clamp<uint64_t>(context.size / 100, 1, 65500);
+  context.progress = &progress;
+  const OptionArray options(settings.options);
+  t_context = &context;
+  r.started = true;
+  r.code = XNVTO(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
+                 options.pointers.data(), on_progress);
+  r.finished = true;
+  t_context = nullptr;
+  r.interrupted = interrupted();
+  r.bytes = context.size;
+  return r;
+}
+
+// A name for the pushed document that cannot be mistaken for the worksheet.
+std::string stream_name_for(const std::string& output) {
+  std::string name = "xnv2wk1-input.xnv";
+  while (name == output) name += '~';
+  return name;
+}
+
+Result convert_stream(const std::string& input, const std::string& output, InputKind kind,
+                      const ConversionSettings& settings, const ProgressFn& progress) {
+  Result r;
+  int fd = STDIN_FILENO;
+  if (input != "-") {
+    fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      r.own_failure = message(input + ": cannot open the text: " + std::strerror(errno));
+      r.own_status = EXIT_OPEN_FAILED;
+      return r;
+    }
+  }
+  uint64_t total = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      r.own_failure = message(input + ": is a folder, not a document");
+      r.own_status = EXIT_OPEN_FAILED;
+      ::close(fd);
+      return r;
+    }
+    if (S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
+  }
+  const bool text = kind != InputKind::xnv;
+  std::optional<TextEncoder> encoder;
+  if (text) {
+    const TextKind k = kind == InputKind::tsv   ? TextKind::tsv
+                       : kind == InputKind::csv ? TextKind::csv
+                                                : TextKind::text;
+    encoder.emplace(k, settings.encoding, settings.delimiter);
+  }
+  const OptionArray options(settings.options);
+  const std::string stream_name = stream_name_for(output);
+  const uint16_t handle = STARTXNVCONVERTER(stream_name.c_str(), output.c_str(),
+                                            format_or(settings.format, text ? "1" : nullptr),
+                                            options.pointers.data(), nullptr);
+  if (handle == 0) {
+    r.code = 8;
+    if (fd != STDIN_FILENO) ::close(fd);
+    return r;
+  }
+
+  bool& finished = r.finished;
+  auto push = [&](const char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size && !finished;) {
+      const std::size_t n = std::min(MAX_BLOCK, size - at);
+      r.started = true;
+      const int16_t answer = PUTXNVTEMPBLOCK(data + at, static_cast<uint16_t>(n), handle);
+      if (answer != 0) {
+        finished = true;
+        r.code = -answer;
+      }
+      at += n;
+    }
+  };
+
+  std::vector<char> buffer(text ? TEXT_READ : MAX_BLOCK);
+  std::string encoded;
+  while (!finished) {
+    if (!wait_readable(fd)) {
+      r.interrupted = true;
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.own_failure =
+          message(display_name(input) + ": the input could not be read: " + std::strerror(errno));
+      r.own_status = EXIT_READ_FAILED;
+      break;
+    }
+    if (n == 0) break;
+    r.bytes += static_cast<uint64_t>(n);
+    if (encoder) {
+      encoded.clear();
+      encoder->encode({reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n)},
+                      encoded);
+      push(encoded.data(), encoded.size());
+    } else {
+      push(buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (progress) progress(r.bytes, total);
+  }
+  if (!finished && !r.interrupted && r.own_failure.empty()) {
+    if (encoder) {
+      encoded.clear();
+      encoder->finish(encoded);
+      push(encoded.data(), encoded.size());
+    }
+    if (!finished) {
+      r.started = true;
+      r.code = -PUTXNVTEMPBLOCK(nullptr, 0, handle);
+      finished = true;
+    }
+  }
+  STOPXNVCONVERTER(handle);
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (encoder) r.text = encoder->stats();
+  if (!r.interrupted && interrupted()) r.interrupted = true;
+  // A converter abandoned in the middle leaves no partial worksheet behind.
+  if (!finished && r.started) ::unlink(output.c_str());
+  return r;
+}
+
+void text_warnings(const std::string& input, const TextStats& s, Outcome& o) {
+  const std::string in = display_name(input);
+  auto count = [](uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (s.invalid > 0) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", s.first_invalid_byte);
+    std::string text = in + ": line " + std::to_string(s.first_invalid_line) +
+                       ": not UTF-8 (byte " + byte + "), written as '?'";
+    if (s.invalid > 1) text += "; " + count(s.invalid, "place", "places") + " in all";
+    text += "; for Latin-1 text use --encoding latin1";
+    o.lines.push_back(warning(text));
+  }
+  if (s.replaced > 0) {
+    o.lines.push_back(warning(in + ": " + count(s.replaced, "character has", "characters have") +
+                              " no place in the worksheet's character set and " +
+                              (s.replaced == 1 ? "was" : "were") + " written as '?'"));
+  }
+  if (s.dropped_controls > 0) {
+    o.lines.push_back(warning(in + ": " +
+                              count(s.dropped_controls, "control character", "control characters") +
+                              " left out"));
+  }
+  if (s.unclosed_quote_line > 0) {
+    o.lines.push_back(warning(in + ": line " + std::to_string(s.unclosed_quote_line) +
+                              ": a quoted field is never closed; the rest of the text went into "
+                              "that cell"));
+  }
+  if (!o.lines.empty()) o.warned = true;
+}
+
+}  // namespace
+
+InputKind input_kind_of(const std::string& path, const std::optional<InputKind>& from) {
+  if (from) return *from;
+  const std::string extension = lower(std::filesystem::path(path).extension().string());
+  if (extension == ".tsv") return InputKind::tsv;
+  if (extension == ".csv") return InputKind::csv;
+  if (extension == ".txt") return InputKind::text;
+  return InputKind::xnv;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Outcome convert_document(const std::string& input, const std::string& output,
+                         const ConversionSettings& settings, const ProgressFn& progress) {
+  Outcome o;
+  const InputKind kind = input_kind_of(input, settings.from);
+  const bool to_stdout = output == "-";
+  const std::string worksheet = to_stdout ? temporary_worksheet() : output;
+  const std::string shown_output = display_name(output, true);
+  if (worksheet.empty()) {
+    o.lines.push_back(message("cannot make a temporary file for the worksheet: " +
+                              std::string(std::strerror(errno))));
+    o.status = EXIT_OPEN_FAILED;
+    return o;
+  }
+
+  const Result r = kind == InputKind::xnv && input != "-"
+                       ? convert_file(input, worksheet, settings, progress)
+                       : convert_stream(input, worksheet, kind, settings, progress);
+  o.bytes = r.bytes;
+  const bool complete = r.own_failure.empty() && (r.code == 0 || r.code == 12) && !r.interrupted;
+  const bool complete_before_interrupt =
+      r.interrupted && r.finished && r.own_failure.empty() && (r.code == 0 || r.code == 12);
+
+  if (r.interrupted) {
+    o.interrupted = true;
+    o.status = EXIT_INTERRUPTED;
+    if (complete_before_interrupt && !to_stdout) {
+      o.written = true;
+      o.lines.push_back(message(display_name(input) + ": interrupted after " + shown_output +
+                                " was complete; it was kept"));
+    } else {
+      o.lines.push_back(
+          message(display_name(input) + ": interrupted; the partial worksheet was removed"));
+    }
+  } else if (!r.own_failure.empty()) {
+    o.lines.push_back(r.own_failure);
+    o.status = r.own_status;
+  } else if (!complete) {
+    o.lines.push_back(failure_message(r.code, input, to_stdout ? shown_output : output));
+    o.status = status_for_code(r.code);
+  } else {
+    o.written = true;
+    if (r.code == 12) {
+      o.lines.push_back(passed_over_message(input, shown_output));
+      o.warned = true;
+    }
+    if (r.text) text_warnings(input, *r.text, o);
+    o.status = o.warned ? EXIT_WARNINGS : EXIT_WRITTEN;
+  }
+
+  if (to_stdout) {
+    if (o.written && !o.interrupted) {
+      const std::string error = copy_to_stdout(worksheet);
+      if (!error.empty()) {
+        o.lines.push_back(message("cannot write the worksheet to standard output: " + error));
+        o.status = EXIT_WRITE_FAILED;
+        o.written = false;
+      }
+    }
+    ::unlink(worksheet.c_str());
+  }
+
+  if (settings.delete_input && o.written && !o.interrupted && input != "-") {
+    if (::unlink(input.c_str()) != 0) {
+      o.lines.push_back(warning(input + ": could not be deleted: " + std::strerror(errno)));
+      o.warned = true;
+      if (o.status == EXIT_WRITTEN) o.status = EXIT_WARNINGS;
+    }
+  }
+  return o;
+}
+
+}  // namespace xnv2wk1

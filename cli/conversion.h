@@ -1,0 +1,51 @@
+// One conversion of a document into a worksheet, as the single command and
+// every job of a batch run it: an intermediate document file through XNVTO
+// with a progress callback; standard input and plain text through the
+// streaming entry points, block by block.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text_encoder.h"
+
+namespace xnv2wk1 {
+
+enum class InputKind { xnv, tsv, csv, text };
+
+struct ConversionSettings {
+  std::string format;                // empty: 0 for documents, 1 for plain text
+  std::vector<std::string> options;  // option strings handed to the converter
+  bool delete_input = false;         // delete the input once its worksheet is written
+  std::optional<InputKind> from;     // empty: by the input's file-name extension
+  TextEncoding encoding = TextEncoding::utf8;
+  char delimiter = ',';
+};
+
+// The kind of input: the one asked for, else by extension (.tsv, .csv,
+// .txt), else an intermediate document.
+InputKind input_kind_of(const std::string& path, const std::optional<InputKind>& from);
+
+// done bytes of total (0 when unknown).
+using ProgressFn = std::function<void(uint64_t done, uint64_t total)>;
+
+struct Outcome {
+  int status = 0;  // exit status (exit_status.h); 130 when interrupted
+  bool interrupted = false;
+  bool written = false;  // a complete worksheet is in place
+  bool warned = false;
+  uint64_t bytes = 0;              // bytes of the input read
+  std::vector<std::string> lines;  // errors and warnings, ready to print
+};
+
+// Converts input ("-": standard input) into output ("-": standard output).
+Outcome convert_document(const std::string& input, const std::string& output,
+                         const ConversionSettings& settings, const ProgressFn& progress);
+
+// True when both name the same existing file (or the same text).
+bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace xnv2wk1

@@ -1,0 +1,96 @@
+#include "messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "exit_status.h"
+
+namespace xnv2wk1 {
+
+int status_for_code(int code) {
+  switch (code) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+      return code;
+    default:
+      return EXIT_OTHER;
+  }
+}
+
+std::string message(std::string_view text) { return "xnv2wk1: " + std::string(text); }
+
+std::string warning(std::string_view text) { return "xnv2wk1: warning: " + std::string(text); }
+
+std::string display_name(const std::string& path, bool output) {
+  if (path == "-") return output ? "standard output" : "standard input";
+  return path;
+}
+
+std::string open_failure_message(const std::string& input, const std::string& output) {
+  const std::string in = display_name(input);
+  if (input != "-") {
+    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return message(in + ": cannot open the document: " + std::strerror(errno));
+    struct stat st {};
+    const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (directory) return message(in + ": is a folder, not a document");
+  }
+  struct stat st {};
+  if (::stat(output.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      return message(output + ": cannot create the worksheet: it is a folder");
+    }
+    if (::access(output.c_str(), W_OK) != 0) {
+      return message(output + ": cannot create the worksheet: " + std::strerror(errno));
+    }
+  } else {
+    std::filesystem::path parent = std::filesystem::path(output).parent_path();
+    if (parent.empty()) parent = ".";
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+      return message(output + ": cannot create the worksheet: " + std::strerror(errno));
+    }
+  }
+  return message(in + " -> " + output + ": a file could not be opened");
+}
+
+std::string passed_over_message(const std::string& input, const std::string& output) {
+  return warning(display_name(input) +
+                 ": the document holds bytes or tokens that were passed over; " + output +
+                 " is complete");
+}
+
+std::string failure_message(int code, const std::string& input, const std::string& output) {
+  const std::string in = display_name(input);
+  switch (code) {
+    case 2:
+      return message(in + ": the document could not be read; no worksheet was written");
+    case 3:
+      return open_failure_message(input, output);
+    case 4:
+      return message(output + ": writing the worksheet failed; the partial worksheet was removed");
+    case 8:
+      return message(in + ": not enough memory for the conversion");
+    case 10:
+      return message(output + ": the disk is full; the partial worksheet was removed");
+    case 13:
+      return message(in + ": the conversion was stopped; the partial worksheet was removed");
+    case -1:
+      return message(in + ": the converter is busy with another conversion; try again");
+    default:
+      return message(in + ": the conversion failed (result code " + std::to_string(code) + ")");
+  }
+}
+
+}  // namespace xnv2wk1

@@ -1,0 +1,28 @@
+// What a person reads when something goes wrong: each line names the file
+// and says in words what happened.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xnv2wk1 {
+
+// "xnv2wk1: " + text.
+std::string message(std::string_view text);
+// "xnv2wk1: warning: " + text.
+std::string warning(std::string_view text);
+
+// The line for a failed conversion of input into output that ended with
+// the converter's result code (not 0 or 12).
+std::string failure_message(int code, const std::string& input, const std::string& output);
+
+// Why input or output could not be opened, found by trying them.
+std::string open_failure_message(const std::string& input, const std::string& output);
+
+// The warning for a document that made the converter pass bytes over.
+std::string passed_over_message(const std::string& input, const std::string& output);
+
+// The name a person knows a file by ("standard input" for "-").
+std::string display_name(const std::string& path, bool output = false);
+
+}  // namespace xnv2wk1

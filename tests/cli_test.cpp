@@ -1,0 +1,877 @@
+// xnv2wk1 run as a person runs it: conversions of files, pipes and plain
+// text, batches, Ctrl-C, the progress bar on a terminal, the information
+// queries, the help against the manual page, and `dump` against libwps and
+// Gnumeric.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/conversion_harness.h"
+
+extern char** environ;
+
+namespace zrz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CLI = ZRZ_CLI_PATH;
+const std::string SOURCE = ZRZ_SOURCE_DIR;
+
+// ---- Running programs ------------------------------------------------------
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 when the program died by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// A started program with pipes for its standard streams.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, std::string input, bool pipe_stdin = true) {
+    // A program that stops reading its input early must not end the tests.
+    static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    EXPECT_TRUE(sigpipe_ignored);
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    EXPECT_EQ(::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    stdin_ = in[1];
+    if (pipe_stdin) {
+      writer_ = std::thread([fd = in[1], data = std::move(input)] {
+        for (std::size_t at = 0; at < data.size();) {
+          const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+          if (n <= 0) break;
+          at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+      });
+    }
+  }
+  ~Child() {
+    if (writer_.joinable()) writer_.join();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int stdin_fd() const { return stdin_; }
+
+  Finished finish() {
+    Finished r;
+    std::array<pollfd, 2> fds{{{out_, POLLIN, 0}, {err_, POLLIN, 0}}};
+    int open = 2;
+    while (open > 0) {
+      ::poll(fds.data(), fds.size(), -1);
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          ::close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        } else {
+          (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  int stdin_ = -1;
+  std::thread writer_;
+};
+
+Finished cli(std::vector<std::string> args, const std::string& input = {}) {
+  args.insert(args.begin(), CLI);
+  return Child(args, input).finish();
+}
+
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits (at most a minute) until path exists.
+bool appears(const fs::path& path) {
+  for (int i = 0; i < 6000 && !fs::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fs::exists(path);
+}
+
+std::string tab() { return token("TAB"); }
+std::string line_end() { return token("HNL"); }
+
+// A document of many rows, a few hundred kilobytes long.
+std::string long_document(int rows) {
+  std::string d = token("NTB", {"00", "80"});
+  for (int i = 0; i < rows; ++i) {
+    d += "Item " + std::to_string(i) + tab() + std::to_string(i * 3) + ".25" + tab() + "$" +
+         std::to_string(i % 977) + line_end();
+  }
+  return d;
+}
+
+class CliTest : public ::testing::Test {
+ public:
+  std::string path(const std::string& name) const { return dir_.file(name).string(); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    write_file(path(name), bytes);
+    return path(name);
+  }
+
+ protected:
+  TempDir dir_;
+};
+
+// ---- Converting one file ---------------------------------------------------
+
+using CliConvert = CliTest;
+
+TEST_F(CliConvert, WritesTheLibrarysWorksheetAndKeepsTheInput) {
+  const std::string doc = "Tea" + tab() + "$3.50" + line_end() + "Coffee" + tab() + "12";
+  const std::string in = write("in.xnv", doc);
+  struct Case {
+    std::vector<std::string> format_args;
+    const char* library_format;
+  };
+  for (const Case& c :
+       {Case{{}, "0"}, Case{{"--format", "1"}, "1"},
+        Case{{"-f", "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0"}, "1"}, Case{{"--format=2"}, "2"}}) {
+    std::vector<std::string> args = c.format_args;
+    args.push_back(in);
+    args.push_back(path("out.wk1"));
+    const Finished r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "nothing on standard error when it is no terminal";
+    EXPECT_EQ(read_file(path("out.wk1")), convert(doc, c.library_format).worksheet)
+        << c.library_format;
+    EXPECT_TRUE(fs::exists(in));
+  }
+}
+
+TEST_F(CliConvert, DeletesTheInputOnlyOnceTheWorksheetIsWritten) {
+  const std::string in = write("in.xnv", "a" + tab() + "b");
+  Finished r = cli({"--delete-input", in, path("missing/out.wk1")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(fs::exists(in)) << "a failed conversion keeps its input";
+  r = cli({"--delete-input", in, path("out.wk1")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(in));
+  EXPECT_EQ(cells_of(read_file(path("out.wk1"))).size(), 2u);
+}
+
+TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
+  const std::string good = write("good.xnv", "a");
+  write("warn.xnv",
+        "a\x01"
+        "b");
+  fs::create_directory(path("folder"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{path("nothing.xnv"), path("o.wk1")}, 3, "nothing.xnv: cannot open the document: No such"},
+      {{good, path("no/such/dir/o.wk1")}, 3, "o.wk1: cannot create the worksheet: No such"},
+      {{good, path("folder")}, 3, "cannot create the worksheet: it is a folder"},
+      {{path("folder"), path("o.wk1")}, 3, "folder: is a folder, not a document"},
+      {{good, good}, 64, "input and output are the same file"},
+      {{good, path("./good.xnv")}, 64, "input and output are the same file"},
+      {{path("warn.xnv"), path("w.wk1")}, 12, "bytes or tokens that were passed over"},
+      {{}, 64, "IN and OUT are both needed"},
+      {{good}, 64, "IN and OUT are both needed"},
+      {{good, path("a"), path("b")}, 64, "too many file names"},
+      {{"--frobnicate", good, path("o.wk1")}, 64, "unknown option '--frobnicate'"},
+      {{"--format"}, 64, "--format needs a value"},
+      {{"--from", "xls", good, path("o.wk1")}, 64, "unknown input kind 'xls'"},
+      {{"-j", "0", "-o", path("d"), good}, 64, "--jobs takes a number from 1 to 256"},
+  };
+  for (const Case& c : cases) {
+    const Finished r = cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "one line and the usage" << r.err;
+  }
+  EXPECT_TRUE(fs::exists(path("w.wk1"))) << "a worksheet with warnings is complete";
+}
+
+// ---- Pipes ---------------------------------------------------------------------
+
+using CliPipe = CliTest;
+
+TEST_F(CliPipe, StandardInputAndOutputGiveTheFileConversionsWorksheet) {
+  // More than one block of 65535 bytes.
+  const std::string doc = long_document(8000);
+  ASSERT_GT(doc.size(), 200000u);
+  const std::string reference = convert(doc, "1").worksheet;
+  Finished r = cli({"--format", "1", "-", path("out.wk1")}, doc);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(path("out.wk1")), reference);
+  r = cli({"-f", "1", "-", "-"}, doc);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, reference);
+  // A failure on standard input says so and leaves no worksheet behind.
+  r = cli({"-", path("no/dir/out.wk1")}, doc);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("cannot create the worksheet"), std::string::npos) << r.err;
+}
+
+// ---- Plain text ----------------------------------------------------------------
+
+using CliText = CliTest;
+
+std::vector<Cell> text_cells(CliTest& t, const std::string& name, const std::string& text,
+                             std::vector<std::string> args = {}, int status = 0,
+                             std::string* err = nullptr) {
+  const std::string in = t.write(name, text);
+  args.push_back(in);
+  args.push_back(t.path("out.wk1"));
+  const Finished r = cli(args);
+  EXPECT_EQ(r.status, status) << r.err;
+  if (err != nullptr) *err = r.err;
+  return cells_of(read_file(t.path("out.wk1")));
+}
+
+Cell label(uint16_t column, uint16_t row, const std::string& text) {
+  return Cell{column, row, false, 0xFF, 0, "'" + text};
+}
+
+TEST_F(CliText, CsvFieldsWithQuotesAndLineEndsStayOneCell) {
+  const std::string csv =
+      "\xEF\xBB\xBFName,Note,Amount\r\n"
+      "\"Smith, Jo\",\"said \"\"hi\"\"\tthen\r\nleft\",\"1,250.50\"\r\n"
+      "plain,,\n"
+      "last,\"x\"y,7";
+  const auto cells = text_cells(*this, "a.csv", csv);
+  ASSERT_EQ(cells.size(), 10u);
+  EXPECT_EQ(cells[0], label(0, 0, "Name")) << "the byte-order mark is passed over";
+  EXPECT_EQ(cells[3], label(0, 1, "Smith, Jo"));
+  EXPECT_EQ(cells[4], label(1, 1, "said \"hi\" then left"));
+  EXPECT_EQ(cells[5].number, true);
+  EXPECT_EQ(cells[5].column, 2);
+  EXPECT_EQ(cells[5].format, 0xC2);
+  EXPECT_DOUBLE_EQ(cells[5].value, 1250.5);
+  EXPECT_EQ(cells[6], label(0, 2, "plain"));
+  EXPECT_EQ(cells[7], label(0, 3, "last"));
+  EXPECT_EQ(cells[8], label(1, 3, "xy")) << "text after a closing quote joins the field";
+  EXPECT_EQ(cells[9].row, 3);
+  EXPECT_EQ(cells[9].value, 7);
+  // Another delimiter.
+  const auto semicolons = text_cells(*this, "b.csv", "a;\"b;c\"\n", {"--delimiter", ";"});
+  EXPECT_EQ(semicolons, (std::vector<Cell>{label(0, 0, "a"), label(1, 0, "b;c")}));
+}
+
+TEST_F(CliText, TsvAndTextKeepEveryFieldInItsColumn) {
+  // A long label would push the next cell right, and a field longer than
+  // its column would be cut where a break character meets the boundary;
+  // neither may happen to a table.
+  const std::string long_field = "a label well beyond nine characters, with spaces";
+  const std::string tsv = "x\t\ty\r" + long_field + "\t5\n\tz";
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"t.tsv", {}},
+           {"t.txt", {}},
+           {"t.dat", {"--from", "text"}},
+           {"t.xnv", {"--from", "tsv"}}}) {
+    SCOPED_TRACE(name);
+    const auto cells = text_cells(*this, name, tsv, args);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[0], label(0, 0, "x"));
+    EXPECT_EQ(cells[1], label(2, 0, "y")) << "two tabs leave a column empty";
+    EXPECT_EQ(cells[2], label(0, 1, long_field)) << "a CR alone ends a line";
+    EXPECT_EQ(cells[3].column, 1);
+    EXPECT_EQ(cells[3].row, 1);
+    EXPECT_EQ(cells[4], label(1, 2, "z"));
+  }
+  // The columns are as wide as their fields (plus one).
+  const auto records = records_of(read_file(path("out.wk1")));
+  ASSERT_EQ(records[1].type, 0x08);
+  EXPECT_EQ(static_cast<uint8_t>(records[1].body[2]), long_field.size() + 1);
+}
+
+TEST_F(CliText, CharactersWithACodePage437PlaceArriveAsLatin1) {
+  // Every Latin-1 character that code page 437 holds and whose translation
+  // gives it back; the no-break space becomes a space.
+  const std::u32string kept =
+      U"\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC"
+      U"\u00C4\u00C5\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00D6\u00DC\u00A2\u00A3"
+      U"\u00A5\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u00BD\u00BC\u00A1\u00AB"
+      U"\u00BB\u00DF\u00B5\u00B1\u00B0\u00B2\u00B6\u00A7";
+  std::string utf8, latin1;
+  for (const char32_t c : kept) {
+    utf8 += static_cast<char>(0xC0 | (c >> 6));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    latin1 += static_cast<char>(c);
+  }
+  // Characters without a place: y with diaeresis (code page 437 has it, but
+  // it is translated to y with acute), the euro sign, a curly quote, A with
+  // grave (not in code page 437).
+  const std::string lost = "\xC3\xBF\xE2\x82\xAC\xE2\x80\x9C\xC3\x80";
+  std::string err;
+  const auto cells =
+      text_cells(*this, "chars.txt", "x" + utf8 + "\xC2\xA0y\t" + lost + "\n", {}, 12, &err);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].text, "'x" + latin1 + " y");
+  EXPECT_EQ(cells[1].text, "'????");
+  EXPECT_NE(err.find("4 characters have no place in the worksheet's character set and were "
+                     "written as '?'"),
+            std::string::npos)
+      << err;
+  // The same text read as Latin-1.
+  const auto as_latin1 = text_cells(*this, "l.txt", "x" + latin1 + "\n", {"--encoding", "latin1"});
+  ASSERT_EQ(as_latin1.size(), 1u);
+  EXPECT_EQ(as_latin1[0].text, "'x" + latin1);
+}
+
+TEST_F(CliText, ReportsWhatItCouldNotEncode) {
+  struct Case {
+    std::string text;
+    std::string cell;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ok\nbad \xE9t\xE9\n", "'bad ?t?",
+            "line 2: not UTF-8 (byte 0xE9), written as '?'; 2 places in all"},
+           {"a\n\nx\xC3", "'x?", "line 3: not UTF-8 (byte 0xC3)"},
+           {"bell\x07here\n", "'bellhere", "1 control character left out"},
+           {"\"open,\nnever closed", "'open, never closed",
+            "line 1: a quoted field is never closed"},
+       }) {
+    std::string err;
+    const auto cells = text_cells(*this, "w.csv", c.text, {}, 12, &err);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.back().text, c.cell);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+}
+
+TEST_F(CliText, LongTextStreamsThroughInBlocks) {
+  std::string csv;
+  for (int i = 0; i < 40000; ++i)
+    csv += "row " + std::to_string(i) + ",\"caf\xC3\xA9\"," + std::to_string(i) + "\n";
+  ASSERT_GT(csv.size(), 600000u);
+  Finished r = cli({"--from", "csv", "-", path("out.wk1")}, csv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto cells = cells_of(read_file(path("out.wk1")));
+  ASSERT_EQ(cells.size(), 120000u);
+  // Row numbers are 16 bits wide; the last row is 39999.
+  EXPECT_EQ(cells.back().row, 39999);
+  EXPECT_EQ(cells.back().value, 39999);
+  EXPECT_EQ(cells[cells.size() - 2].text, "'caf\xE9");
+}
+
+// ---- Batches -------------------------------------------------------------------
+
+using CliBatch = CliTest;
+
+TEST_F(CliBatch, ConvertsEveryFileAndAFailureTouchesNoOther) {
+  std::vector<std::string> args = {"-o", path("out"), "-j", "3"};
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(write("doc" + std::to_string(i) + ".xnv", "n" + tab() + std::to_string(i)));
+  }
+  args.push_back(path("missing.xnv"));
+  args.push_back(write("warn.xnv", "a\x01"));
+  args.push_back(write("table.csv", "x,1\n"));
+  args.push_back(path("missing2.xnv"));
+  const Finished r = cli(args);
+  EXPECT_EQ(r.status, 3) << "the status of the first failed file";
+  for (int i = 0; i < 6; ++i) {
+    const auto cells = cells_of(read_file(path("out/doc" + std::to_string(i) + ".wk1")));
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[1].value, i);
+  }
+  EXPECT_EQ(cells_of(read_file(path("out/table.wk1"))).size(), 2u);
+  EXPECT_TRUE(fs::exists(path("out/warn.wk1")));
+  EXPECT_FALSE(fs::exists(path("out/missing.wk1")));
+  EXPECT_NE(r.err.find("missing.xnv: cannot open the document"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warn.xnv: the document holds bytes"), std::string::npos) << r.err;
+  const std::regex summary(
+      R"(xnv2wk1: 10 files \([0-9.]+ (B|kB)\) in [0-9.]+ s: 8 written \(1 with warnings\), 2 failed\n$)");
+  EXPECT_TRUE(std::regex_search(r.err, summary)) << r.err;
+}
+
+TEST_F(CliBatch, RefusesFilesThatWouldShareAWorksheetAndStatusFollowsWarnings) {
+  const std::string a = write("a.xnv", "1");
+  fs::create_directory(path("other"));
+  write_file(path("other/a.txt"), "2");
+  Finished r = cli({"-o", path("out"), a, path("other/a.txt")});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("out/a.wk1")));
+  r = cli({"-q", "-o", path("out"), a, write("w.xnv", "\x02")});
+  EXPECT_EQ(r.status, 12) << r.err;
+  EXPECT_EQ(r.err.find("files ("), std::string::npos) << "--quiet leaves the summary out";
+}
+
+// ---- Ctrl-C --------------------------------------------------------------------
+
+using CliInterrupt = CliTest;
+
+TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
+  // The document comes through a named pipe, so the conversion waits for
+  // bytes while SIGINT arrives; a size of 0 makes every byte a progress step.
+  const std::string fifo = path("doc.xnv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = path("out.wk1");
+  Child child({CLI, "--format", "1", fifo, out}, "");
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abcdef", 6), 6);
+  ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
+  ::kill(child.pid(), SIGINT);
+  // The next bytes bring the next progress report, which stops the run.
+  const std::string more(60, 'x');
+  [[maybe_unused]] const ssize_t n = ::write(writer, more.data(), more.size());
+  ::close(writer);
+  const Finished r = child.finish();
+  EXPECT_EQ(r.signal, SIGINT) << "ends as interrupted; status " << r.status << ": " << r.err;
+  EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliInterrupt, StopsAStreamingConversionAndRemovesItsWorksheet) {
+  const std::string out = path("out.wk1");
+  Child child({CLI, "-", out}, "", false);
+  const std::string rows = "a" + tab() + "b" + line_end() + "1" + tab() + "2" + line_end();
+  ASSERT_EQ(::write(child.stdin_fd(), rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+  ASSERT_TRUE(appears(out)) << "the converter has the first block";
+  ::kill(child.pid(), SIGINT);
+  const Finished r = child.finish();
+  ::close(child.stdin_fd());
+  EXPECT_EQ(r.signal, SIGINT) << r.err;
+  EXPECT_NE(r.err.find("standard input: interrupted"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// ---- The progress bar ------------------------------------------------------------
+
+using CliProgress = CliTest;
+
+TEST_F(CliProgress, RunsOnATerminalOnly) {
+  if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  const std::string in = write("in.xnv", long_document(3000));
+  auto on_terminal = [&](const std::string& command) {
+    return Child({"script", "-q", "-e", "-c",
+                  "cd '" + dir_.path().string() + "' && '" + CLI + "' " + command, "/dev/null"},
+                 "")
+        .finish();
+  };
+  Finished r = on_terminal("--format 1 in.xnv out.wk1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Redrawn in place, it ends at 100% with the bytes, and is erased.
+  const std::string size = std::to_string(fs::file_size(in) / 1000) + ".";
+  EXPECT_NE(r.out.find("\rin.xnv  ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("] 100%  " + size), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\x1b[K") << r.out;
+  EXPECT_EQ(on_terminal("--quiet --format 1 in.xnv out.wk1").out, "");
+  // Standard input: the bytes and the rate, without a percentage.
+  r = on_terminal("- out.wk1 < in.xnv");
+  EXPECT_NE(r.out.find("] 100%"), std::string::npos) << "a redirected file has a size";
+  r = on_terminal("- out.wk1 < /dev/null; cat in.xnv | '" + CLI + "' - out.wk1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\rstandard input  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" kB"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('%'), std::string::npos) << r.out;
+  // No terminal: nothing.
+  EXPECT_EQ(cli({"--format", "1", in, path("out.wk1")}).err, "");
+}
+
+// ---- Information and help ------------------------------------------------------
+
+using CliInfo = CliTest;
+
+TEST_F(CliInfo, PrintsWhatTheInformationQueriesAnswer) {
+  Finished r = cli({"--list-formats"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\tLotus 123 1A, 2.0, 2.1, 3.0, 4.0\n");
+  r = cli({"--info"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* line :
+       {"formats: 1\n", "format 0: Lotus 123 1A, 2.0, 2.1, 3.0, 4.0 (version code 1)\n",
+        "name: (none)\n", "version: 1\n", "file-name extension: WK1\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  }
+  r = cli({"--version"});
+  EXPECT_NE(r.out.find("converter version 1"), std::string::npos) << r.out;
+}
+
+// Every long option and exit status in a text.
+std::set<std::string> options_in(const std::string& text) {
+  std::set<std::string> found;
+  const std::regex option(R"(--[a-z][a-z-]*[a-z])");
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+TEST_F(CliInfo, HelpManualPageAndReadmeAgree) {
+  const Finished help = cli({"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::string manual = read_file(SOURCE + "/docs/xnv2wk1.1");
+  ASSERT_FALSE(manual.empty());
+  for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.replace(at, 2, "-");
+  EXPECT_EQ(options_in(help.out), options_in(manual));
+
+  std::set<std::string> help_statuses, manual_statuses;
+  const std::string help_exit = help.out.substr(help.out.find("Exit status:"));
+  const std::regex help_status(R"(\n  (\d+) )");
+  for (std::sregex_iterator it(help_exit.begin(), help_exit.end(), help_status), end; it != end;
+       ++it) {
+    help_statuses.insert((*it)[1]);
+  }
+  const std::string manual_exit = manual.substr(manual.find(".SH EXIT STATUS"));
+  const std::regex manual_status(R"(\n\.B (\d+)\n)");
+  for (std::sregex_iterator it(manual_exit.begin(), manual_exit.end(), manual_status), end;
+       it != end; ++it) {
+    manual_statuses.insert((*it)[1]);
+  }
+  EXPECT_EQ(help_statuses, manual_statuses);
+  EXPECT_EQ(help_statuses.size(), 11u);
+
+  const std::string readme = read_file(SOURCE + "/README.md");
+  const std::size_t begin = readme.find("## The command-line tool");
+  ASSERT_NE(begin, std::string::npos);
+  // The options the section names, as `--option ...`.
+  std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  const std::regex named(R"(`(--[a-z-]+))");
+  std::string names;
+  for (std::sregex_iterator it(section.begin(), section.end(), named), end; it != end; ++it) {
+    names += (*it)[1].str() + " ";
+  }
+  EXPECT_GT(names.size(), 100u);
+  for (const std::string& o : options_in(names)) {
+    EXPECT_TRUE(options_in(help.out).count(o) == 1) << o << " is in the README, not in --help";
+  }
+}
+
+// ---- dump ------------------------------------------------------------------------
+
+std::string le16(unsigned v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string record(unsigned type, const std::string& body) {
+  return le16(type) + le16(static_cast<unsigned>(body.size())) + body;
+}
+std::string cell_head(unsigned format, unsigned column, unsigned row) {
+  return std::string(1, static_cast<char>(format)) + le16(column) + le16(row);
+}
+std::string number(unsigned column, unsigned row, unsigned format, double value) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &value, 8);
+  return record(0x0E, cell_head(format, column, row) + bytes);
+}
+std::string text(unsigned column, unsigned row, const std::string& prefixed) {
+  return record(0x0F, cell_head(0xFF, column, row) + prefixed + '\0');
+}
+std::string width(unsigned column, unsigned w) {
+  return record(0x08, le16(column) + std::string(1, static_cast<char>(w)));
+}
+std::string worksheet(const std::string& records) {
+  return record(0x00, le16(0x0406)) + records + record(0x01, "") + "\x1a";
+}
+
+using CliDump = CliTest;
+
+TEST_F(CliDump, DrawsTheGridAtTheColumnWidthsWithNumbersInTheirFormats) {
+  const std::string sheet = write(
+      "s.wk1", worksheet(width(0, 12) + width(2, 5) +
+                         record(0x26, std::string("Top") + std::string(239, '\0')) +
+                         text(0, 0, "'Left") + text(1, 0, "\"Right") + text(2, 0, "^Mid") +
+                         text(0, 1, "'A label that runs on over B") + number(2, 1, 0x80, 123456) +
+                         number(0, 2, 0xA2, -1234.5) + number(1, 2, 0xB1, 0.125) +
+                         record(0x0D, cell_head(0xC0, 2, 2) + le16(42)) + text(1, 4, "\\-") +
+                         text(0, 4, "'caf\xE9")));
+  const Finished r = cli({"dump", sheet});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Header: Top\n"
+            "       A          B      C\n"
+            "1 Left            Right Mid\n"
+            "2 A label that runs on ****\n"
+            "3 ($1,234.50)    12.5%   42\n"
+            "4\n"
+            "5 caf\u00E9        ---------\n");
+  // A label runs on over empty cells; a number wider than its column shows
+  // asterisks, unless --fit widens the column.
+  write("n.wk1",
+        worksheet(width(2, 5) + text(0, 1, "'a label runs on") + number(2, 1, 0x80, 123456)));
+  EXPECT_EQ(cli({"dump", path("n.wk1")}).out,
+            "      A        B      C\n1\n2 a label runs on   ****\n");
+  EXPECT_EQ(cli({"dump", "--fit", path("n.wk1")}).out,
+            "         A            B       C\n1\n2 a label runs on          123456\n");
+}
+
+TEST_F(CliDump, ShowsEveryNumberFormatAsLotusDoes) {
+  struct Case {
+    unsigned format;
+    double value;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {0x82, 1234.5, "1234.50"},    {0x80, -7, "-7"},           {0x91, 250, "2.5E+02"},
+      {0xA2, 1234.5, "$1,234.50"},  {0xA0, -42, "($42)"},       {0xB1, 0.125, "12.5%"},
+      {0xC0, 1234567, "1,234,567"}, {0xC2, -0.5, "(0.50)"},     {0xFF, 0.1, "0.1"},
+      {0xF1, 1e-5, "1E-05"},        {0xF2, 34700, "01-Jan-95"}, {0xF3, 60, "29-Feb"},
+      {0xF4, 61, "Mar-00"},         {0xF9, 36526, "01/01/00"},  {0xFA, 35000, "10/28"},
+      {0xF7, 0.75, "06:00:00 PM"},  {0xF8, 0.5, "12:00 PM"},    {0xFB, 0.25, "06:00:00"},
+      {0xFC, 0.999, "23:58"},       {0xF0, -3, "---"},          {0xF6, 5, ""},
+  };
+  std::string records;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    records += number(0, static_cast<unsigned>(i), cases[i].format, cases[i].value);
+  }
+  const Finished r = cli({"dump", "--records", write("f.wk1", worksheet(records))});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  std::getline(lines, line);  // BOF
+  for (const Case& c : cases) {
+    std::getline(lines, line);
+    const std::string end = c.shown[0] != '\0' ? std::string(": ") + c.shown : ":";
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
+  }
+  const Finished euro = cli({"dump", "--decimal-comma", "--currency", "DM ",
+                             write("e.wk1", worksheet(width(0, 14) + number(0, 0, 0xA2, 1234.5)))});
+  EXPECT_EQ(euro.out, "        A\n1   DM 1.234,50\n");
+}
+
+TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
+  const std::string known = width(1, 15) +
+                            record(0x28, le16(1) + le16(76) + le16(66) + le16(2) + le16(2)) +
+                            text(0, 0, "'a") + number(1, 0, 0x80, 2);
+  const std::string unknown = record(0x07, std::string(31, '\0')) + record(0x02, "\xff") +
+                              record(0x07, std::string(31, '\0'));
+  const std::string full = worksheet(known + unknown);
+  write("u.wk1", full);
+  Finished r = cli({"dump", "--records", path("u.wk1")});
+  EXPECT_EQ(r.status, 0);
+  for (const char* part :
+       {"0x000000  0x0000  BOF              2  version 0x0406: WK1 (1-2-3 release 2)\n",
+        "0x000006  0x0008  COLW1            3  column B width 15\n",
+        "0x00000d  0x0028  MARGINS         10  left 1, right 76, page length 66, top 2, bottom 2\n",
+        "A1  left label \"a\"\n", "B1  number 2, format 0x80 fixed, 0 decimals: 2\n",
+        "0x0007  WINDOW1         31  skipped: not read by this tool\n", "9 records\n"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+  r = cli({"dump", path("u.wk1")});
+  EXPECT_EQ(r.status, 0);
+  const std::string grid = "      A           B\n1 a                     2\n";
+  EXPECT_EQ(r.out, grid);
+  EXPECT_NE(r.err.find("u.wk1: skipped 3 records it does not read: CALCMODE, WINDOW1 (2)"),
+            std::string::npos)
+      << r.err;
+
+  write("cut.wk1", full.substr(0, 45));
+  r = cli({"dump", "--csv", path("cut.wk1")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "a\n") << "what could be read is shown";
+  EXPECT_NE(r.err.find("the file ends inside the record at offset 39"), std::string::npos) << r.err;
+  write("not.wk1", "PK\x03\x04 not a worksheet");
+  r = cli({"dump", path("not.wk1")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not a Lotus 1-2-3 worksheet"), std::string::npos) << r.err;
+  EXPECT_EQ(cli({"dump", path("none.wk1")}).status, 3);
+  EXPECT_EQ(cli({"dump", "-"}, full).out, grid);
+}
+
+// ---- dump against libwps and Gnumeric ------------------------------------------
+
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (quoted) {
+      if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (ch == '"') {
+        quoted = false;
+      } else {
+        field += ch;
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (ch == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (ch != '\r') {
+      field += ch;
+    }
+  }
+  if (!field.empty()) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The non-empty cells of a CSV text by row and column.
+std::map<std::pair<std::size_t, std::size_t>, std::string> csv_cells(const std::string& text,
+                                                                     std::size_t skip_rows) {
+  std::map<std::pair<std::size_t, std::size_t>, std::string> cells;
+  const auto rows = parse_csv(text);
+  for (std::size_t r = skip_rows; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (!rows[r][c].empty()) cells[{r - skip_rows, c}] = rows[r][c];
+    }
+  }
+  return cells;
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+// Two readings of the same cells agree: numbers by value (to the precision
+// the reader prints; libwps writes percentages as percent), labels exactly.
+void expect_agreement(const std::map<std::pair<std::size_t, std::size_t>, std::string>& ours,
+                      const std::map<std::pair<std::size_t, std::size_t>, std::string>& theirs,
+                      double precision, const std::string& reader) {
+  EXPECT_EQ(ours.size(), theirs.size()) << reader;
+  for (const auto& [at, mine] : ours) {
+    const auto other = theirs.find(at);
+    if (other == theirs.end()) {
+      ADD_FAILURE() << reader << " has no cell at row " << at.first << " column " << at.second;
+      continue;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(mine.c_str(), &end);
+    if (*end == '\0') {
+      std::string t = other->second;
+      const bool percent = !t.empty() && t.back() == '%';
+      const double read = std::strtod(t.c_str(), nullptr) / (percent ? 100.0 : 1.0);
+      EXPECT_NEAR(value, read, std::abs(value) * precision + 1e-12)
+          << reader << " row " << at.first << " column " << at.second << ": " << t;
+    } else {
+      EXPECT_EQ(mine, other->second) << reader << " row " << at.first << " column " << at.second;
+    }
+  }
+}
+
+TEST_F(CliDump, ReadsEveryWorksheetTheSuiteWritesAsLibwpsAndGnumericDo) {
+  for (const char* tool : {"wks2csv", "ssconvert"}) {
+    if (!have(tool)) {
+      if (std::getenv("CI") != nullptr) FAIL() << tool << " is not installed";
+      GTEST_SKIP() << tool << " is not installed";
+    }
+  }
+  struct Sheet {
+    std::string name;
+    std::vector<std::string> args;  // how xnv2wk1 writes it
+  };
+  std::vector<Sheet> sheets;
+  const std::string examples = SOURCE + "/examples/";
+  for (const char* e :
+       {"price-list.xnv", "invoice.xnv", "quarterly-report.xnv", "column-layout.xnv"}) {
+    sheets.push_back({e, {"--format", "1", examples + e}});
+  }
+  sheets.push_back(
+      {"european-prices.xnv", {"--format", "1012DM", examples + "european-prices.xnv"}});
+  sheets.push_back({"contacts.csv", {examples + "contacts.csv"}});
+  // The documents of the real-reader tests: every number format, tab stops
+  // and page texts, a cut field and a pushed label, in each target mode.
+  const std::string formats =
+      "Item" + tab() + "Price" + tab() + "Change" + line_end() + "Tea" + tab() + "$3.50" + tab() +
+      "2.5%" + tab() + "2.5E2" + line_end() + "Coffee" + tab() + "(1.25)" + tab() + "<5>" + tab() +
+      "1e-5" + line_end() + "Caf" + token("HEX", {"82"}) + tab() + "12-31-94" + tab() + "1,234.5" +
+      line_end() + "abcdefgh yz" + tab() + "abcdefghijkl" + tab() + "5";
+  const std::string layout = token("NTB", {"00", "00", "80", "20"}) + token("HF1") + "Page " +
+                             token("PPN") + token("HFX") + "a" + tab() + "b" + tab() + "c" +
+                             line_end() + "1" + tab() + "2";
+  for (const char* format : {"0", "1", "2"}) {
+    sheets.push_back(
+        {std::string("formats-") + format,
+         {"--format", format, write(std::string("formats-") + format + ".xnv", formats)}});
+  }
+  sheets.push_back({"layout", {"--format", "1", write("layout.xnv", layout)}});
+  sheets.push_back({"stdin.tsv", {"--from", "tsv", write("t.dat", "x\ty\r\n\xC3\xA9\t3\n")}});
+
+  for (const Sheet& s : sheets) {
+    SCOPED_TRACE(s.name);
+    const std::string out = path("sheet.wk1");
+    std::vector<std::string> args = s.args;
+    args.push_back(out);
+    const Finished converted = cli(args);
+    ASSERT_TRUE(converted.status == 0 || converted.status == 12) << converted.err;
+
+    const Finished cp437 = cli({"dump", "--csv", "--charset", "cp437", out});
+    ASSERT_EQ(cp437.status, 0) << cp437.err;
+    const Finished cp850 = cli({"dump", "--csv", "--charset", "cp850", out});
+    // libwps reads labels as code page 437 and prints numbers to 6 digits,
+    // with a heading line; Gnumeric reads code page 850, in full precision.
+    expect_agreement(csv_cells(cp437.out, 0),
+                     csv_cells(output_of("wks2csv '" + out + "' 2>/dev/null"), 1), 1e-5, "libwps");
+    expect_agreement(csv_cells(cp850.out, 0),
+                     csv_cells(output_of("ssconvert --export-type=Gnumeric_stf:stf_csv '" + out +
+                                         "' fd://1 2>/dev/null"),
+                               0),
+                     1e-12, "Gnumeric");
+  }
+}
+
+}  // namespace
+}  // namespace zrz::testing
