@@ -65,25 +65,8 @@ char* descriptor_text(const char* text) {
   return copy;
 }
 
-// The description table for one call, built in data of its own, so that it
-// never meets a conversion running in the library's data.
-struct DescriptionScratch {
-  ConversionInstance data{};
-  platform::LocalHeap heap;
-  FormatDescriptionTable table{};
-
-  DescriptionScratch() {
-    data.memory.heap = &heap;
-    data.frame.language_index = library_language();
-    load_format_descriptions(data, table);
-  }
-  ~DescriptionScratch() { free_format_descriptions(data, table); }
-  DescriptionScratch(const DescriptionScratch&) = delete;
-  DescriptionScratch& operator=(const DescriptionScratch&) = delete;
-};
-
 void describe_format_list(FilterDescriptor& d) {
-  auto scratch = std::unique_ptr<DescriptionScratch>(new (std::nothrow) DescriptionScratch());
+  auto scratch = std::unique_ptr<ScratchDescriptions>(new (std::nothrow) ScratchDescriptions());
   if (scratch == nullptr) {
     d.format_list = nullptr;
     return;

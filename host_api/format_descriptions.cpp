@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/library_data.h"
 #include "platform/string_resources.h"
 #include "services/memory_blocks.h"
 
@@ -59,6 +60,12 @@ void free_format_descriptions(ConversionInstance& c, FormatDescriptionTable& tab
     table.version_codes[i] = nullptr;
   }
   table.count = 0;
+}
+
+ScratchDescriptions::ScratchDescriptions() {
+  data.memory.heap = &heap;
+  data.frame.language_index = library_language();
+  load_format_descriptions(data, table);
 }
 
 }  // namespace zrz

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/conversion_instance.h"
+#include "platform/local_heap.h"
 
 namespace zrz {
 
@@ -20,5 +21,19 @@ struct FormatDescriptionTable {
 // Loads the pairs into table with blocks from c's heap; returns their number.
 int16_t load_format_descriptions(ConversionInstance& c, FormatDescriptionTable& table);
 void free_format_descriptions(ConversionInstance& c, FormatDescriptionTable& table);
+
+// The description table for one call, built in data of its own rather than
+// in the library's heap, so that calls from several threads, or during a
+// conversion in the library's data, never meet.
+struct ScratchDescriptions {
+  ConversionInstance data{};
+  platform::LocalHeap heap;
+  FormatDescriptionTable table{};
+
+  ScratchDescriptions();
+  ~ScratchDescriptions() { free_format_descriptions(data, table); }
+  ScratchDescriptions(const ScratchDescriptions&) = delete;
+  ScratchDescriptions& operator=(const ScratchDescriptions&) = delete;
+};
 
 }  // namespace zrz

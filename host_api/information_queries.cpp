@@ -18,22 +18,6 @@ constexpr uint16_t NAME_TEXT = 99;
 constexpr uint16_t VERSION_NUMBER = 98;
 constexpr uint16_t FIRST_EXTENSION = 60;
 
-// The description table lives only for one query. It is built in data of
-// its own rather than in the library's heap, so that queries from several
-// threads, or during a conversion in the library's data, never meet.
-struct QueryScratch {
-  ConversionInstance data{};
-  platform::LocalHeap heap;
-  FormatDescriptionTable table{};
-
-  QueryScratch() {
-    data.memory.heap = &heap;
-    data.frame.language_index = library_language();
-    load_format_descriptions(data, table);
-  }
-  ~QueryScratch() { free_format_descriptions(data, table); }
-};
-
 int16_t length_of(const char* text) { return static_cast<int16_t>(std::strlen(text)); }
 
 int16_t copy_out(char* buffer, const char* text) {
@@ -82,7 +66,7 @@ int16_t answer(int16_t query, int16_t param, char* buffer) {
   }
   if (query < 1 || query > 5) return 0;
 
-  auto scratch = std::unique_ptr<QueryScratch>(new (std::nothrow) QueryScratch());
+  auto scratch = std::unique_ptr<ScratchDescriptions>(new (std::nothrow) ScratchDescriptions());
   if (scratch == nullptr) return 0;
   const FormatDescriptionTable& t = scratch->table;
   const int16_t n = t.count;
