@@ -90,9 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (r != -3 && !names_another_intermediate(in) && !well_formed(pieces.worksheet)) {
     fail("the worksheet is not complete");
   }
-  const Streamed whole = stream(in, {0xFFFF});
-  if (whole.result != r) fail("the result depends on the block sizes");
-  if (whole.worksheet != pieces.worksheet) fail("the worksheet depends on the block sizes");
+  // A T= option may give the streamed document the name of the option file
+  // or of the worksheet: their reads then take the pushed blocks as they
+  // come, one block per read, so what they see follows the block sizes.
+  if (!names_another_intermediate(in)) {
+    const Streamed whole = stream(in, {0xFFFF});
+    if (whole.result != r) fail("the result depends on the block sizes");
+    if (whole.worksheet != pieces.worksheet) fail("the worksheet depends on the block sizes");
+  }
   stream(in, sizes, 1 + in.document.size() / (2 * sizes[0] + 1));
   return 0;
 }
