@@ -145,6 +145,34 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"no_room_before_a_step", std::string(200, 'x') + "\t", 1, 0, 40, false, 0}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
+// Bytes put in runs reach the worksheet in the same blocks as the same
+// bytes put one at a time: runs that end just before, at and past a
+// buffer's end, and runs longer than two buffers.
+TEST_F(Reader, RunsOfOutputFillTheBuffersAsSingleBytesDo) {
+  const std::vector<std::size_t> runs = {2047, 1, 1, 2046, 2, 4101, 3, 0, 2048};
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i < 16384; ++i) bytes.push_back(static_cast<uint8_t>(i * 7 + i / 256));
+  auto written = [&](bool in_runs) {
+    open("");
+    std::size_t at = 0;
+    for (std::size_t n : runs) {
+      if (in_runs) {
+        put_bytes(c(), bytes.data() + at, n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) put_byte(c(), bytes[at + i]);
+      }
+      at += n;
+    }
+    flush_output_stream(c());
+    return std::make_pair(MemoryHost::get().files["out"], MemoryHost::get().write_sizes);
+  };
+  const auto by_runs = written(true);
+  const auto by_bytes = written(false);
+  EXPECT_EQ(by_runs.first, by_bytes.first);
+  EXPECT_EQ(by_runs.second, by_bytes.second);
+  EXPECT_EQ(by_bytes.second, (std::vector<uint16_t>{2048, 2048, 2048, 2048, 2048, 9}));
+}
+
 struct ParamCase {
   const char* name;
   std::string bytes;
