@@ -6,7 +6,10 @@
 // amid the N. Processor time that grows with N points at contention inside
 // the process (locks, shared cache lines, the allocator); wall time that
 // grows while processor time does not, at a machine whose processors are
-// busy elsewhere or cannot run N at full speed:
+// busy elsewhere or cannot run N at full speed. The worksheets of a round
+// are deleted once it is timed, so that every conversion writes a new file,
+// as in run.sh: writing over a worksheet of the same name would time the
+// file system's truncation of the old one with it.
 //
 //   bench_threads N IN OUTDIR [ROUNDS]
 //     ->   "T1_SECONDS TN_SECONDS SCALING CPU1_SECONDS CPUN_SECONDS"
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +39,10 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string worksheet_name(const std::string& dir, int i) {
+  return dir + "/thread" + std::to_string(i) + ".wk1";
 }
 
 // Processor seconds, user and system, of the whole process so far.
@@ -61,13 +69,16 @@ Round convert_at_once(int n, const std::string& in, const std::string& dir) {
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     threads.emplace_back([&codes, &in, &dir, i] {
-      codes[static_cast<std::size_t>(i)] =
-          convert(in, dir + "/thread" + std::to_string(i) + ".wk1");
+      codes[static_cast<std::size_t>(i)] = convert(in, worksheet_name(dir, i));
     });
   }
   for (std::thread& t : threads) t.join();
   const std::chrono::duration<double> took = Clock::now() - start;
   const double cpu = (process_seconds() - cpu_start) / n;
+  for (int i = 0; i < n; ++i) {
+    std::error_code ignored;
+    std::filesystem::remove(worksheet_name(dir, i), ignored);
+  }
   for (int16_t code : codes) {
     if (!succeeded(code)) {
       std::fprintf(stderr, "bench_threads: a conversion gave %d\n", code);
