@@ -196,12 +196,16 @@ done
 thread_doc="$work/doc-8.xnv"
 if [ ! -f "$thread_doc" ]; then "$bin/bench_generate" 8000000 "$seed" "$thread_doc" >/dev/null; fi
 mkdir -p "$work/threads"
+# What the sizes before wrote is put on disk first, so that the file
+# system's writing back of gigabytes does not run into the timed rounds.
+sync
 load_before="$(cut -d ' ' -f 1-3 /proc/loadavg)"
-read -r t_one t_all scaling cpu_one cpu_all <<<"$("$bin/bench_threads" "$thread_count" "$thread_doc" "$work/threads" 5)"
+thread_rounds=9
+read -r t_one t_all scaling cpu_one cpu_all <<<"$("$bin/bench_threads" "$thread_count" "$thread_doc" "$work/threads" "$thread_rounds")"
 rm -rf "$work/threads"
 [ "$keep" = 1 ] || rm -f "$thread_doc"
 echo
-echo "$thread_count conversions of the 8 MB document in threads at once: ${t_all}s, one alone: ${t_one}s (medians of 5 rounds)"
+echo "$thread_count conversions of the 8 MB document in threads at once: ${t_all}s, one alone: ${t_one}s (medians of $thread_rounds rounds)"
 echo "  -> $scaling times the work of one conversion in the same time; the machine has $cores processors"
 echo "  processor time per conversion: ${cpu_one}s alone, ${cpu_all}s amid $thread_count ($(ratio "$cpu_all" "$cpu_one") times)"
 echo "  load average before the threads: $load_before"
