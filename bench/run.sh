@@ -12,7 +12,9 @@
 #   bench/run.sh [--sizes "1 8 100 1000"] [--runs N] [--build DIR] [--work DIR] [--keep]
 #
 #   --sizes  document sizes in MB (default: 1 8 100 1000)
-#   --runs   runs per size, median taken (default: 5; 3 for 1000 MB and more)
+#   --runs   runs per size, median taken (default: 11 below 100 MB, whose
+#            runs take a few hundredths of a second each and scatter most;
+#            5 below 1000 MB; 3 for 1000 MB and more)
 #   --build  an existing build directory to use instead of building one
 #   --work   where documents and worksheets go (default: a new directory
 #            under ${TMPDIR:-/tmp}); needs about 4 times the largest size
@@ -35,7 +37,7 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 64 ;;
   esac
 done
@@ -95,6 +97,7 @@ memory="$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
 echo
 echo "machine: $cores processors ($model), $memory, $(uname -sr)"
 echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt"), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+echo "load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "documents: seed $seed; MB = 10^6 bytes; medians of the runs; ratios within one run"
 echo
 
@@ -115,7 +118,9 @@ for size in $sizes; do
     continue
   fi
   n="$runs"
-  if [ -z "$n" ]; then n=$([ "$size" -ge 1000 ] && echo 3 || echo 5); fi
+  if [ -z "$n" ]; then
+    if [ "$size" -ge 1000 ]; then n=3; elif [ "$size" -ge 100 ]; then n=5; else n=11; fi
+  fi
   doc="$work/doc-$size.xnv"
   "$bin/bench_generate" "$bytes" "$seed" "$doc" >/dev/null
   in_bytes="$(stat -c %s "$doc")"
@@ -191,12 +196,19 @@ done
 thread_doc="$work/doc-8.xnv"
 if [ ! -f "$thread_doc" ]; then "$bin/bench_generate" 8000000 "$seed" "$thread_doc" >/dev/null; fi
 mkdir -p "$work/threads"
-read -r t_one t_all scaling <<<"$("$bin/bench_threads" "$thread_count" "$thread_doc" "$work/threads" 5)"
+# What the sizes before wrote is put on disk first, so that the file
+# system's writing back of gigabytes does not run into the timed rounds.
+sync
+load_before="$(cut -d ' ' -f 1-3 /proc/loadavg)"
+thread_rounds=9
+read -r t_one t_all scaling cpu_one cpu_all <<<"$("$bin/bench_threads" "$thread_count" "$thread_doc" "$work/threads" "$thread_rounds")"
 rm -rf "$work/threads"
 [ "$keep" = 1 ] || rm -f "$thread_doc"
 echo
-echo "$thread_count conversions of the 8 MB document in threads at once: ${t_all}s, one alone: ${t_one}s (medians of 5 rounds)"
+echo "$thread_count conversions of the 8 MB document in threads at once: ${t_all}s, one alone: ${t_one}s (medians of $thread_rounds rounds)"
 echo "  -> $scaling times the work of one conversion in the same time; the machine has $cores processors"
+echo "  processor time per conversion: ${cpu_one}s alone, ${cpu_all}s amid $thread_count ($(ratio "$cpu_all" "$cpu_one") times)"
+echo "  load average before the threads: $load_before"
 
 # ---- the targets ------------------------------------------------------------
 

@@ -28,7 +28,8 @@ inline int16_t get_byte(ConversionInstance& c) {
   }
   if (++in.progress_counter >= in.progress_period) {
     in.progress_counter = 0;
-    input_progress_step(c);
+    // From 100 percent on a step changes nothing.
+    if (in.progress_percent < 100) input_progress_step(c);
   }
   if (in.read_position < in.end_position) {
     const uint8_t b = *in.read_position++;
@@ -38,22 +39,32 @@ inline int16_t get_byte(ConversionInstance& c) {
   return input_past_end(c);
 }
 
+// True once no progress step of this conversion can do anything: the
+// percentage has reached 100, or progress reporting is off. Both last to
+// the end of the conversion.
+inline bool progress_settled(const ConversionInstance& c) {
+  return c.input.progress_percent >= 100 || (c.options.option_flags & OPTION_NO_PROGRESS) != 0;
+}
+
 // Takes the text bytes (0x20 to 0x7F) that come next, at most max of them,
 // exactly as that many get_byte calls would, and copies them to out; stops
 // before any byte whose taking would need more than that: a pushed-back
-// byte, a progress step or a refill, which are left to get_byte. Returns
-// the number of bytes taken.
+// byte, a progress step that still does something, or a refill, which are
+// left to get_byte. Returns the number of bytes taken.
 inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_t max) {
   InputStream& in = c.input;
   if (in.push_back_top > 0 || in.read_position >= in.end_position) return 0;
-  // The last byte of the block refills, and the byte counted as the
-  // period's last steps the progress.
-  const int before_step =
-      static_cast<int>(in.progress_period) - 1 - static_cast<int>(in.progress_counter);
-  if (before_step <= 0) return 0;
+  // The last byte of the block refills.
   std::size_t n = static_cast<std::size_t>(in.end_position - in.read_position) - 1;
   if (n > max) n = max;
-  if (n > static_cast<std::size_t>(before_step)) n = static_cast<std::size_t>(before_step);
+  const bool settled = progress_settled(c);
+  if (!settled) {
+    // The byte counted as the period's last steps the progress.
+    const int before_step =
+        static_cast<int>(in.progress_period) - 1 - static_cast<int>(in.progress_counter);
+    if (before_step <= 0) return 0;
+    if (n > static_cast<std::size_t>(before_step)) n = static_cast<std::size_t>(before_step);
+  }
   const uint8_t* const p = in.read_position;
   std::size_t k = 0;
   while (k < n && p[k] >= 0x20 && p[k] <= 0x7F) {
@@ -61,7 +72,21 @@ inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_
     ++k;
   }
   in.read_position = p + k;
-  in.progress_counter = static_cast<uint16_t>(in.progress_counter + k);
+  // The counter as k ticks of get_byte leave it: every tick that reaches
+  // the period starts it again from 0. Unsettled runs stop short of that.
+  const uint32_t counter = in.progress_counter;
+  const uint32_t period = in.progress_period;
+  uint32_t total = counter + static_cast<uint32_t>(k);
+  if (settled && k > 0 && total >= period) {
+    if (period == 0) {
+      total = 0;
+    } else if (counter >= period) {
+      total = (static_cast<uint32_t>(k) - 1) % period;
+    } else {
+      total %= period;
+    }
+  }
+  in.progress_counter = static_cast<uint16_t>(total);
   return k;
 }
 

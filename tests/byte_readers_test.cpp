@@ -90,6 +90,89 @@ TEST_F(Reader, ReadingPastTheEndBecomesAWarningAtTheTwentyFifthTime) {
   EXPECT_EQ(c().result.warning_flag, 1);
 }
 
+// A text run takes what that many get_byte calls would, and leaves the
+// stream as they would: the same position, progress counter and percentage.
+struct RunCase {
+  const char* name;
+  std::string document;
+  uint16_t period;
+  uint16_t counter;
+  int16_t percent;
+  bool progress_off;
+  std::size_t taken;  // bytes the run takes
+};
+
+class TextRun : public Reader, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  void open_at_progress(const RunCase& p) {
+    open(p.document);
+    c().options.option_flags = p.progress_off ? OPTION_NO_PROGRESS : 0;
+    c().input.progress_period = p.period;
+    c().input.progress_counter = p.counter;
+    c().input.progress_percent = p.percent;
+  }
+};
+
+TEST_P(TextRun, LeavesTheStreamAsGetByteWould) {
+  const RunCase& p = GetParam();
+  open_at_progress(p);
+  std::vector<uint8_t> out(4096);
+  const std::size_t k = take_text_run(c(), out.data(), out.size());
+  ASSERT_EQ(k, p.taken);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k)),
+            p.document.substr(0, k));
+  const InputStream run = c().input;
+  open_at_progress(p);
+  take(static_cast<int>(k));
+  const InputStream& bytewise = c().input;
+  EXPECT_EQ(run.read_position - run.buffer, bytewise.read_position - bytewise.buffer);
+  EXPECT_EQ(run.progress_counter, bytewise.progress_counter);
+  EXPECT_EQ(run.progress_percent, bytewise.progress_percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, TextRun,
+    ::testing::Values(
+        // Once the percentage is at 100 or progress is off, the steps do
+        // nothing and the run goes on to the tab, or to the block's last byte.
+        RunCase{"every_byte_a_step_at_100", std::string(200, 'x') + "\t", 1, 0, 100, false, 200},
+        RunCase{"steps_within_the_run_at_100", std::string(200, 'x') + "\t", 7, 3, 100, false, 200},
+        RunCase{"counter_above_the_period", std::string(200, 'x') + "\t", 5, 9, 100, false, 200},
+        RunCase{"progress_off", std::string(200, 'x') + "\t", 7, 3, 40, true, 200},
+        RunCase{"block_end_left_to_get_byte", std::string(2048, 'x'), 1, 0, 100, false, 2047},
+        // A step that still counts is left to get_byte.
+        RunCase{"stops_before_a_step", std::string(200, 'x') + "\t", 7, 3, 40, false, 3},
+        RunCase{"no_room_before_a_step", std::string(200, 'x') + "\t", 1, 0, 40, false, 0}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// Bytes put in runs reach the worksheet in the same blocks as the same
+// bytes put one at a time: runs that end just before, at and past a
+// buffer's end, and runs longer than two buffers.
+TEST_F(Reader, RunsOfOutputFillTheBuffersAsSingleBytesDo) {
+  const std::vector<std::size_t> runs = {2047, 1, 1, 2046, 2, 4101, 3, 0, 2048};
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i < 16384; ++i) bytes.push_back(static_cast<uint8_t>(i * 7 + i / 256));
+  auto written = [&](bool in_runs) {
+    open("");
+    std::size_t at = 0;
+    for (std::size_t n : runs) {
+      if (in_runs) {
+        put_bytes(c(), bytes.data() + at, n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) put_byte(c(), bytes[at + i]);
+      }
+      at += n;
+    }
+    flush_output_stream(c());
+    return std::make_pair(MemoryHost::get().files["out"], MemoryHost::get().write_sizes);
+  };
+  const auto by_runs = written(true);
+  const auto by_bytes = written(false);
+  EXPECT_EQ(by_runs.first, by_bytes.first);
+  EXPECT_EQ(by_runs.second, by_bytes.second);
+  EXPECT_EQ(by_bytes.second, (std::vector<uint16_t>{2048, 2048, 2048, 2048, 2048, 9}));
+}
+
 struct ParamCase {
   const char* name;
   std::string bytes;

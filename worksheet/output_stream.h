@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/conversion_instance.h"
 
@@ -32,23 +33,22 @@ inline int16_t put_byte(ConversionInstance& c, int16_t byte) {
   return 0;
 }
 
-// The same as put_byte for each of count bytes in turn: every byte is
-// stored on its own and a full buffer is switched after the byte that filled
-// it. The positions stay in registers between the bytes.
+// The same as put_byte for each of count bytes in turn: the bytes fill the
+// buffer in order and a full buffer is switched after the byte that filled
+// it, so the buffers and the writes are exactly those of put_byte. The bytes
+// that fit go in one copy.
 inline void put_bytes(ConversionInstance& c, const uint8_t* bytes, std::size_t count) {
   OutputStream& out = c.output;
-  uint8_t* at = out.write_position;
-  uint8_t* end = out.end_position;
-  for (std::size_t i = 0; i < count; ++i) {
-    *at++ = bytes[i];
-    if (at == end) {
-      out.write_position = at;
-      switch_output_buffer(c);
-      at = out.write_position;
-      end = out.end_position;
-    }
+  while (count > 0) {
+    uint8_t* const at = out.write_position;
+    const auto room = static_cast<std::size_t>(out.end_position - at);
+    const std::size_t n = count < room ? count : room;
+    std::memcpy(at, bytes, n);
+    out.write_position = at + n;
+    bytes += n;
+    count -= n;
+    if (n == room) switch_output_buffer(c);
   }
-  out.write_position = at;
 }
 
 // Writes what is still held and releases the buffer set.
