@@ -19,6 +19,20 @@ void release_buffer_set(ConversionInstance& c) {
   c.output.buffer_b = nullptr;
 }
 
+// The buffer that is not active: written first if it still holds a full
+// block, so that it can take the next bytes.
+uint8_t* write_other_buffer(ConversionInstance& c) {
+  OutputStream& out = c.output;
+  const bool a_active = out.active == out.buffer_a;
+  int16_t& other_pending = a_active ? out.b_pending : out.a_pending;
+  uint8_t* const other = a_active ? out.buffer_b : out.buffer_a;
+  if (other_pending != 0) {
+    write_output_block(c, out.handle, other, static_cast<uint16_t>(out.output_buffer_size));
+    other_pending = 0;
+  }
+  return other;
+}
+
 }  // namespace
 
 int16_t setup_stream_buffers(ConversionInstance& c, int16_t input_handle, int16_t output_handle,
@@ -65,13 +79,8 @@ int16_t setup_stream_buffers(ConversionInstance& c, int16_t input_handle, int16_
 void switch_output_buffer(ConversionInstance& c) {
   OutputStream& out = c.output;
   const bool a_active = out.active == out.buffer_a;
-  int16_t& other_pending = a_active ? out.b_pending : out.a_pending;
-  uint8_t* other = a_active ? out.buffer_b : out.buffer_a;
+  uint8_t* const other = write_other_buffer(c);
   const auto size = static_cast<uint16_t>(out.output_buffer_size);
-  if (other_pending != 0) {
-    write_output_block(c, out.handle, other, size);
-    other_pending = 0;
-  }
   (a_active ? out.a_pending : out.b_pending) = 1;
   out.active = other;
   out.write_position = other;
@@ -81,14 +90,7 @@ void switch_output_buffer(ConversionInstance& c) {
 int16_t flush_output_stream(ConversionInstance& c) {
   OutputStream& out = c.output;
   if (out.active == nullptr) return 0;
-  const bool a_active = out.active == out.buffer_a;
-  int16_t& other_pending = a_active ? out.b_pending : out.a_pending;
-  uint8_t* other = a_active ? out.buffer_b : out.buffer_a;
-  const auto size = static_cast<uint16_t>(out.output_buffer_size);
-  if (other_pending != 0) {
-    write_output_block(c, out.handle, other, size);
-    other_pending = 0;
-  }
+  write_other_buffer(c);
   if (out.write_position > out.active) {
     write_output_block(c, out.handle, out.active,
                        static_cast<uint16_t>(out.write_position - out.active));
