@@ -169,8 +169,8 @@ typedef int32_t (*zrz_run_read)(uint16_t stream, void* buffer, uint32_t position
                                 uint32_t* bytes_read, uint32_t host_context); /* 0: success */
 typedef int32_t (*zrz_run_write)(uint16_t stream, const void* buffer, uint32_t position,
                                  uint32_t count, uint32_t host_context); /* 0: success */
-typedef int32_t (*zrz_run_progress)(int16_t percent); /* 0: go on, else stop */
-typedef uint16_t (*zrz_run_open)(const char* name);    /* stream id, 0: failure */
+typedef int32_t (*zrz_run_progress)(int16_t percent);                    /* 0: go on, else stop */
+typedef uint16_t (*zrz_run_open)(const char* name);                      /* stream id, 0: failure */
 typedef int32_t (*zrz_run_size)(uint16_t stream);
 typedef uint16_t (*zrz_run_create_temp)(uint32_t size_hint); /* stream id, 0: failure */
 typedef void (*zrz_run_release)(uint16_t stream);

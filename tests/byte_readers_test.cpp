@@ -205,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ParamCase>& info) { return info.param.name; });
 
 TEST_F(Reader, SkipsCountNestedTokensOrNot) {
-  const std::string bytes = "A\x1b\x1dXYZ1\x1e" "B\x1e" "C";
+  const std::string bytes =
+      "A\x1b\x1dXYZ1\x1e"
+      "B\x1e"
+      "C";
   open(bytes);
   skip_token(c());
   EXPECT_EQ(get_byte(c()), 'C');
@@ -225,10 +228,15 @@ TEST_F(Reader, PeekLeavesTheInputAsItWas) {
 }
 
 TEST_F(Reader, FirstTokenCheckKeepsAnythingButDid) {
-  open("\x1b\x1d" "DID7\x1e" "x");
+  open(
+      "\x1b\x1d"
+      "DID7\x1e"
+      "x");
   check_first_token(c());
   EXPECT_EQ(get_byte(c()), 'x');
-  open("\x1b\x1d" "D");
+  open(
+      "\x1b\x1d"
+      "D");
   check_first_token(c());
   EXPECT_EQ(take(4), (std::vector<int16_t>{0x1b, 0x1d, 'D', -1}));
 }
