@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "exit_status.h"
+#include "host_file_table.h"
 #include "interrupt.h"
 #include "messages.h"
 #include "zrz20t.h"
@@ -23,25 +24,8 @@ namespace {
 constexpr std::size_t MAX_BLOCK = 65535;  // the most one PUTXNVTEMPBLOCK takes
 constexpr std::size_t TEXT_READ = 16384;  // plain text grows when encoded
 
-// The progress callback has no argument of its own; each thread converts
-// one document at a time and finds its conversion here.
-struct CallbackContext {
-  uint64_t size = 0;
-  uint64_t period = 1;  // input bytes per percent, as the converter counts them
-  const ProgressFn* progress = nullptr;
-};
-thread_local CallbackContext* t_context = nullptr;
-
-int16_t on_progress(int16_t percent) {
-  if (interrupted()) return -1;
-  const CallbackContext* c = t_context;
-  if (c != nullptr && c->progress != nullptr && *c->progress) {
-    const uint64_t p = percent < 0 ? 0 : static_cast<uint64_t>(percent);
-    const uint64_t done = p >= 100 ? c->size : std::min(c->size, p * c->period);
-    (*c->progress)(done, c->size);
-  }
-  return 0;
-}
+// Ctrl-C stops a conversion at its next progress report.
+int16_t on_progress(int16_t) { return interrupted() ? -1 : 0; }
 
 std::string lower(std::string s) {
   for (char& ch : s) {
@@ -119,30 +103,40 @@ struct Result {
   std::optional<TextStats> text;
 };
 
+// A document file through XNVTOIFS with the tool's own file functions,
+// whose reads give the progress in bytes.
 Result convert_file(const std::string& input, const std::string& output,
                     const ConversionSettings& settings, const ProgressFn& progress) {
   Result r;
   struct stat st {};
-  CallbackContext context;
+  uint64_t size = 0;
   if (::stat(input.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       r.own_failure = message(input + ": is a folder, not a document");
       r.own_status = EXIT_OPEN_FAILED;
       return r;
     }
-    if (S_ISREG(st.st_mode)) context.size = static_cast<uint64_t>(st.st_size);
+    if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
   }
-  context.period = std::clamp<uint64_t>(context.size / 100, 1, 65500);
-  context.progress = &progress;
+  DocumentReads reads;
+  reads.document = input;
+  if (progress) reads.on_read = [&](uint64_t bytes) { progress(bytes, std::max(size, bytes)); };
   const OptionArray options(settings.options);
-  t_context = &context;
   r.started = true;
-  r.code = XNVTO(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
-                 options.pointers.data(), on_progress);
+  {
+    const WatchedReads watch(reads);
+    r.code = XNVTOIFS(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
+                      options.pointers.data(), on_progress, host_file_table());
+  }
   r.finished = true;
-  t_context = nullptr;
   r.interrupted = interrupted();
-  r.bytes = context.size;
+  if (reads.cut_short && (r.code == 0 || r.code == 12)) {
+    // Without progress reports (/N) nothing stopped the converter: it wrote
+    // the rows it had, which are not the document.
+    ::unlink(output.c_str());
+    r.code = 13;  // stopped, as by the progress callback
+  }
+  r.bytes = reads.bytes;
   return r;
 }
 

@@ -459,25 +459,38 @@ using CliInterrupt = CliTest;
 
 TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
   // The document comes through a named pipe, so the conversion waits for
-  // bytes while SIGINT arrives; a size of 0 makes every byte a progress step.
-  const std::string fifo = path("doc.xnv");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string out = path("out.wk1");
-  Child child({CLI, "--format", "1", fifo, out}, "");
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "abcdef", 6), 6);
-  ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
-  ::kill(child.pid(), SIGINT);
-  // The next bytes bring the next progress report, which stops the run.
-  const std::string more(60, 'x');
-  [[maybe_unused]] const ssize_t n = ::write(writer, more.data(), more.size());
-  ::close(writer);
-  const Finished r = child.finish();
-  EXPECT_EQ(r.signal, SIGINT) << "ends as interrupted; status " << r.status << ": " << r.err;
-  EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(out));
+  // bytes while SIGINT arrives. Its size of 0 makes every byte a progress
+  // step: after 100 bytes the converter reports nothing until its end.
+  for (const std::size_t before : {std::size_t{6}, std::size_t{300000}}) {
+    const std::string fifo = path("doc.xnv");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = path("out.wk1");
+    Child child({CLI, "--format", "1", fifo, out}, "");
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // Once the write is done, all but a pipe's worth has been read.
+    const std::string first(before, 'a');
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
+    ::kill(child.pid(), SIGINT);
+    // It stops reading at once, not at the end of the input.
+    const std::string more(65536, 'x');
+    std::size_t taken = 0;
+    while (taken < 64 * more.size()) {
+      const ssize_t n = ::write(writer, more.data(), more.size());
+      if (n < 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    ::close(writer);
+    EXPECT_LT(taken, 64 * more.size()) << before;
+    const Finished r = child.finish();
+    EXPECT_EQ(r.signal, SIGINT) << before << ": ends as interrupted; status " << r.status << ": "
+                                << r.err;
+    EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
+        << before << ": " << r.err;
+    EXPECT_FALSE(fs::exists(out)) << before;
+  }
 }
 
 TEST_F(CliInterrupt, StopsAStreamingConversionAndRemovesItsWorksheet) {
