@@ -46,7 +46,9 @@ Information:
 Dump options:
       --records         every record with its offset, type, length and fields
       --csv             the cells as CSV (numbers as plain values)
-      --charset NAME    read label bytes as latin1 (the default), cp437 or cp850
+      --charset NAME    read label bytes as latin1, cp437 or cp850; by default
+                        latin1 (what version 2.x writes), or cp437 when labels
+                        hold bytes 0x80-0x9F, as version 1A writes them
       --currency TEXT   the symbol shown in currency cells (default '$')
       --fit             widen the columns so that every value shows in full
       --decimal-comma   show numbers with a decimal comma (1.234,50)
@@ -143,6 +145,7 @@ void parse_dump(Arguments& args, CommandLine& cl) {
         return;
       }
       cl.dump.charset = *charset;
+      cl.dump.charset_given = true;
     } else if (take_value(args, arg, "--currency", value, cl.error, matched) || matched) {
       if (!cl.error.empty()) return;
       cl.dump.currency = value;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "code_pages.h"
 #include "exit_status.h"
 #include "host_file_table.h"
 #include "interrupt.h"
@@ -266,9 +268,15 @@ void text_warnings(const std::string& input, const TextStats& s, Outcome& o) {
     o.lines.push_back(warning(text));
   }
   if (s.replaced > 0) {
+    std::string first;
+    append_utf8(first, s.first_replaced);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(s.first_replaced));
     o.lines.push_back(warning(in + ": " + count(s.replaced, "character has", "characters have") +
                               " no place in the worksheet's character set and " +
-                              (s.replaced == 1 ? "was" : "were") + " written as '?'"));
+                              (s.replaced == 1 ? "was" : "were") + " written as '?'" +
+                              (s.replaced == 1 ? ": '" : ", the first '") + first + "' (" + code +
+                              ") on line " + std::to_string(s.first_replaced_line)));
   }
   if (s.dropped_controls > 0) {
     o.lines.push_back(warning(in + ": " +

@@ -384,6 +384,11 @@ TEST_F(CliText, ReportsWhatItCouldNotEncode) {
             "line 2: not UTF-8 (byte 0xE9), written as '?'; 2 places in all"},
            {"a\n\nx\xC3", "'x?", "line 3: not UTF-8 (byte 0xC3)"},
            {"bell\x07here\n", "'bellhere", "1 control character left out"},
+           {"a\n\xE2\x82\xAC"
+            "5 \xF0\x9F\x98\x80",
+            "'?5 ?",
+            "2 characters have no place in the worksheet's character set and were written as "
+            "'?', the first '\xE2\x82\xAC' (U+20AC) on line 2"},
            {"\"open,\nnever closed", "'open, never closed",
             "line 1: a quoted field is never closed"},
        }) {
@@ -448,6 +453,13 @@ TEST_F(CliBatch, RefusesFilesThatWouldShareAWorksheetAndStatusFollowsWarnings) {
   EXPECT_EQ(r.status, 64);
   EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(path("out/a.wk1")));
+  r = cli({"-o", path("out"), a, a});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("a.xnv is named twice"), std::string::npos) << r.err;
+  r = cli({"-o", a, path("other/a.txt")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("a.xnv: is a file, not a folder for the worksheets"), std::string::npos)
+      << r.err;
   r = cli({"-q", "-o", path("out"), a, write("w.xnv", "\x02")});
   EXPECT_EQ(r.status, 12) << r.err;
   EXPECT_EQ(r.err.find("files ("), std::string::npos) << "--quiet leaves the summary out";
@@ -664,6 +676,32 @@ TEST_F(CliDump, DrawsTheGridAtTheColumnWidthsWithNumbersInTheirFormats) {
             "      A        B      C\n1\n2 a label runs on   ****\n");
   EXPECT_EQ(cli({"dump", "--fit", path("n.wk1")}).out,
             "         A            B       C\n1\n2 a label runs on          123456\n");
+}
+
+TEST_F(CliDump, ReadsLabelsInTheCharacterSetTheirBytesShow) {
+  // Version 2.x conversions write Latin-1, version 1A ones code page 437,
+  // whose accented letters lie where Latin-1 has no characters.
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    const char* shown;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {"'caf\xE9 \xDF", {}, "caf\u00E9 \u00DF", false},
+      {"'caf\x82 \xE1", {}, "caf\u00E9 \u00DF", true},
+      {"'caf\x82 \xE1", {"--charset", "latin1"}, "caf\uFFFD \u00E1", false},
+      {"'caf\xE9 \xDF", {"--charset", "cp850"}, "caf\u00DA \u2580", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump", "--csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(write("c.wk1", worksheet(text(0, 0, c.label))));
+    const Finished r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.shown) + "\n") << c.label;
+    EXPECT_EQ(r.err.find("read as code page 437") != std::string::npos, c.noted) << r.err;
+  }
 }
 
 TEST_F(CliDump, ShowsEveryNumberFormatAsLotusDoes) {
