@@ -135,7 +135,7 @@ Result convert_file(const std::string& input, const std::string& output,
   if (reads.cut_short && (r.code == 0 || r.code == 12)) {
     // Without progress reports (/N) nothing stopped the converter: it wrote
     // the rows it had, which are not the document.
-    ::unlink(output.c_str());
+    remove_file(output);
     r.code = 13;  // stopped, as by the progress callback
   }
   r.bytes = reads.bytes;
@@ -184,7 +184,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   const std::string stream_name = stream_name_for(output);
   const uint16_t handle = STARTXNVCONVERTER(stream_name.c_str(), output.c_str(),
                                             format_or(settings.format, text ? "1" : nullptr),
-                                            options.pointers.data(), nullptr);
+                                            options.pointers.data(), host_file_table());
   if (handle == 0) {
     r.code = 8;
     if (fd != STDIN_FILENO) ::close(fd);
@@ -249,7 +249,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   if (encoder) r.text = encoder->stats();
   if (!r.interrupted && interrupted()) r.interrupted = true;
   // A converter abandoned in the middle leaves no partial worksheet behind.
-  if (!finished && r.started) ::unlink(output.c_str());
+  if (!finished && r.started) remove_file(output);
   return r;
 }
 

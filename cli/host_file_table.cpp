@@ -95,7 +95,10 @@ int32_t host_seek(uint32_t handle, int32_t offset, int16_t origin) {
   return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
-void host_delete(const char* path) { ::unlink(path); }
+void host_delete(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path);
+}
 
 // The size of an ordinary file; 0 for anything else, as for a file not found.
 int32_t host_size(const char* path) {
@@ -123,5 +126,7 @@ WatchedReads::WatchedReads(DocumentReads& reads) : previous_(t_reads) { t_reads 
 WatchedReads::~WatchedReads() { t_reads = previous_; }
 
 const zrz_host_function* host_file_table() { return TABLE; }
+
+void remove_file(const std::string& path) { host_delete(path.c_str()); }
 
 }  // namespace xnv2wk1

@@ -36,7 +36,12 @@ class WatchedReads {
   DocumentReads* previous_;
 };
 
-// The table for XNVTOIFS: all eight slots, then the null end.
+// The table for XNVTOIFS and STARTXNVCONVERTER: all eight slots, then the
+// null end.
 const zrz_host_function* host_file_table();
+
+// Deletes path if it is an ordinary file: a worksheet written to a device
+// or a pipe (/dev/null) is never deleted with the failed conversion.
+void remove_file(const std::string& path);
 
 }  // namespace xnv2wk1

@@ -40,7 +40,11 @@ int convert_one(const CommandLine& cl, StatusLine& status) {
     return EXIT_USAGE;
   }
   if (input == "-" && ::isatty(STDIN_FILENO)) {
-    status.print(message("reading the document from the terminal; end it with Ctrl-D"));
+    status.print(
+        message(cl.conversion.from && *cl.conversion.from != InputKind::xnv
+                    ? "reading the text from the terminal; end it with Ctrl-D"
+                    : "reading an intermediate document from the terminal (--from tsv, csv or text "
+                      "reads plain text); end it with Ctrl-D"));
   }
   ProgressBar bar(status, display_name(input));
   const Outcome o = convert_document(

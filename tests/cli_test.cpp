@@ -265,6 +265,16 @@ TEST_F(CliPipe, StandardInputAndOutputGiveTheFileConversionsWorksheet) {
   r = cli({"-", path("no/dir/out.wk1")}, doc);
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot create the worksheet"), std::string::npos) << r.err;
+  // Plain text piped in without --from: the converter passes its tabs and
+  // line ends over, and the warning says how to read it.
+  for (const auto& [in, hinted] : {std::pair{std::string("-"), true},
+                                   {write("data", "a\tb\n"), true},
+                                   {write("data.xnv", "a\tb\n"), false}}) {
+    r = cli({in, path("out.wk1")}, "a\tb\n1\t2\n");
+    EXPECT_EQ(r.status, 12) << r.err;
+    EXPECT_EQ(r.err.find("--from tsv, csv or text reads it so") != std::string::npos, hinted)
+        << r.err;
+  }
 }
 
 // ---- Plain text ----------------------------------------------------------------
@@ -473,11 +483,17 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
   // The document comes through a named pipe, so the conversion waits for
   // bytes while SIGINT arrives. Its size of 0 makes every byte a progress
   // step: after 100 bytes the converter reports nothing until its end.
-  for (const std::size_t before : {std::size_t{6}, std::size_t{300000}}) {
+  // A worksheet that is a named pipe as well is no file to remove.
+  for (const auto& [before, out_is_pipe] :
+       {std::pair{std::size_t{6}, false}, {std::size_t{300000}, false}, {std::size_t{6}, true}}) {
     const std::string fifo = path("doc.xnv");
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string out = path("out.wk1");
+    fs::remove(out);
+    if (out_is_pipe) {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    }
     Child child({CLI, "--format", "1", fifo, out}, "");
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
@@ -501,7 +517,8 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
                                 << r.err;
     EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
         << before << ": " << r.err;
-    EXPECT_FALSE(fs::exists(out)) << before;
+    EXPECT_EQ(fs::is_fifo(out), out_is_pipe) << before;
+    EXPECT_EQ(fs::exists(out), out_is_pipe) << before;
   }
 }
 
