@@ -1,6 +1,7 @@
 #include "worksheet_dump.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,6 +316,12 @@ int run_dump(const std::string& path, const DumpSettings& given, std::FILE* out,
     if (fd < 0) {
       std::fprintf(err, "%s\n",
                    message(name + ": cannot open the worksheet: " + std::strerror(errno)).c_str());
+      return EXIT_OPEN_FAILED;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(err, "%s\n", message(name + ": is a folder, not a worksheet").c_str());
+      if (fd != STDIN_FILENO) ::close(fd);
       return EXIT_OPEN_FAILED;
     }
     char buffer[65536];

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/conversion_harness.h"
@@ -793,6 +794,16 @@ TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
   EXPECT_NE(r.err.find("not a Lotus 1-2-3 worksheet"), std::string::npos) << r.err;
   EXPECT_EQ(cli({"dump", path("none.wk1")}).status, 3);
   EXPECT_EQ(cli({"dump", "-"}, full).out, grid);
+  // A file that cannot hold one says what it is.
+  write("empty.wk1", "");
+  fs::create_directory(path("folder.wk1"));
+  for (const auto& [name, status, says] :
+       {std::tuple{"empty.wk1", 2, "empty.wk1: the file is empty: no worksheet"},
+        {"folder.wk1", 3, "folder.wk1: is a folder, not a worksheet"}}) {
+    r = cli({"dump", path(name)});
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  }
 }
 
 // ---- dump against libwps and Gnumeric ------------------------------------------
