@@ -60,7 +60,8 @@ Exit status:
   0    the worksheet was written
   12   written, with warnings (bytes the converter passed over, characters
        that were replaced, a file that could not be deleted)
-  2    the document could not be read (dump: FILE is no worksheet or is cut short)
+  2    the document could not be read, or is a worksheet already (dump: FILE
+       is no worksheet or is cut short)
   3    a file could not be opened or created
   4    the worksheet could not be written
   8    not enough memory

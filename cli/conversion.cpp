@@ -105,6 +105,16 @@ struct Result {
   std::optional<TextStats> text;
 };
 
+// True when the file begins as a worksheet does: a BOF record of 2 bytes.
+bool is_worksheet(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::array<unsigned char, 4> head{};
+  const bool bof = ::read(fd, head.data(), head.size()) == 4 && head == decltype(head){0, 0, 2, 0};
+  ::close(fd);
+  return bof;
+}
+
 // A document file through XNVTOIFS with the tool's own file functions,
 // whose reads give the progress in bytes.
 Result convert_file(const std::string& input, const std::string& output,
@@ -119,6 +129,12 @@ Result convert_file(const std::string& input, const std::string& output,
       return r;
     }
     if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
+  }
+  if (size > 0 && is_worksheet(input)) {
+    r.own_failure = message(input + ": is a Lotus worksheet already, not a document to convert (" +
+                            "xnv2wk1 dump shows what it holds)");
+    r.own_status = EXIT_READ_FAILED;
+    return r;
   }
   DocumentReads reads;
   reads.document = input;

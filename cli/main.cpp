@@ -58,7 +58,7 @@ int convert_one(const CommandLine& cl, StatusLine& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine cl = parse_command_line(argc, argv);
+  CommandLine cl = parse_command_line(argc, argv);
   if (!cl.error.empty()) {
     std::fprintf(stderr, "xnv2wk1: %s\n%s", cl.error.c_str(), usage_text());
     return EXIT_USAGE;
@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   install_interrupt_handler();
   StatusLine status(!cl.quiet && ::isatty(STDERR_FILENO));
+  const FormatChoice format = choose_format(cl.conversion.format);
+  cl.conversion.format = format.format;
+  if (!format.note.empty()) status.print(warning(format.note));
   int result;
   if (cl.mode == Mode::batch) {
     BatchRequest request;

@@ -187,7 +187,8 @@ TEST_F(CliConvert, WritesTheLibrarysWorksheetAndKeepsTheInput) {
   };
   for (const Case& c :
        {Case{{}, "0"}, Case{{"--format", "1"}, "1"},
-        Case{{"-f", "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0"}, "1"}, Case{{"--format=2"}, "2"}}) {
+        Case{{"-f", "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0"}, "1"},
+        Case{{"-f", "lotus 123 1a, 2.0, 2.1, 3.0, 4.0"}, "1"}, Case{{"--format=2"}, "2"}}) {
     std::vector<std::string> args = c.format_args;
     args.push_back(in);
     args.push_back(path("out.wk1"));
@@ -217,6 +218,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
         "a\x01"
         "b");
   fs::create_directory(path("folder"));
+  write("sheet.wk1", convert("a").worksheet);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -227,6 +229,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
       {{good, path("no/such/dir/o.wk1")}, 3, "o.wk1: cannot create the worksheet: No such"},
       {{good, path("folder")}, 3, "cannot create the worksheet: it is a folder"},
       {{path("folder"), path("o.wk1")}, 3, "folder: is a folder, not a document"},
+      {{path("sheet.wk1"), path("o.wk1")}, 2, "sheet.wk1: is a Lotus worksheet already"},
       {{good, good}, 64, "input and output are the same file"},
       {{good, path("./good.xnv")}, 64, "input and output are the same file"},
       {{path("warn.xnv"), path("w.wk1")}, 12, "bytes or tokens that were passed over"},
@@ -234,6 +237,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
       {{good}, 64, "IN and OUT are both needed"},
       {{good, path("a"), path("b")}, 64, "too many file names"},
       {{"--frobnicate", good, path("o.wk1")}, 64, "unknown option '--frobnicate'"},
+      {{"-f", "Lotus 2", good, path("o.wk1")}, 0, "'Lotus 2' is neither a format description"},
       {{"--format"}, 64, "--format needs a value"},
       {{"--from", "xls", good, path("o.wk1")}, 64, "unknown input kind 'xls'"},
       {{"-j", "0", "-o", path("d"), good}, 64, "--jobs takes a number from 1 to 256"},
