@@ -48,12 +48,19 @@ int run_batch(const BatchRequest& request, StatusLine& status) {
     outputs[i] = batch_output_path(request.output_dir, request.inputs[i]);
     const auto [it, fresh] = taken.emplace(outputs[i], i);
     if (!fresh) {
-      status.print(message(request.inputs[it->second] + " and " + request.inputs[i] +
-                           " would both be written to " + outputs[i]));
+      status.print(message(request.inputs[it->second] == request.inputs[i]
+                               ? request.inputs[i] + " is named twice"
+                               : request.inputs[it->second] + " and " + request.inputs[i] +
+                                     " would both be written to " + outputs[i]));
       return EXIT_USAGE;
     }
   }
   std::error_code error;
+  if (std::filesystem::exists(request.output_dir, error) &&
+      !std::filesystem::is_directory(request.output_dir, error)) {
+    status.print(message(request.output_dir + ": is a file, not a folder for the worksheets"));
+    return EXIT_OPEN_FAILED;
+  }
   std::filesystem::create_directories(request.output_dir, error);
   if (error || !std::filesystem::is_directory(request.output_dir)) {
     status.print(message(request.output_dir + ": cannot make the output folder: " +

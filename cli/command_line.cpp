@@ -46,7 +46,9 @@ Information:
 Dump options:
       --records         every record with its offset, type, length and fields
       --csv             the cells as CSV (numbers as plain values)
-      --charset NAME    read label bytes as latin1 (the default), cp437 or cp850
+      --charset NAME    read label bytes as latin1, cp437 or cp850; by default
+                        latin1 (what version 2.x writes), or cp437 when labels
+                        hold bytes 0x80-0x9F, as version 1A writes them
       --currency TEXT   the symbol shown in currency cells (default '$')
       --fit             widen the columns so that every value shows in full
       --decimal-comma   show numbers with a decimal comma (1.234,50)
@@ -58,7 +60,8 @@ Exit status:
   0    the worksheet was written
   12   written, with warnings (bytes the converter passed over, characters
        that were replaced, a file that could not be deleted)
-  2    the document could not be read (dump: FILE is no worksheet or is cut short)
+  2    the document could not be read, or is a worksheet already (dump: FILE
+       is no worksheet or is cut short)
   3    a file could not be opened or created
   4    the worksheet could not be written
   8    not enough memory
@@ -143,6 +146,7 @@ void parse_dump(Arguments& args, CommandLine& cl) {
         return;
       }
       cl.dump.charset = *charset;
+      cl.dump.charset_given = true;
     } else if (take_value(args, arg, "--currency", value, cl.error, matched) || matched) {
       if (!cl.error.empty()) return;
       cl.dump.currency = value;

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "code_pages.h"
 #include "exit_status.h"
+#include "host_file_table.h"
 #include "interrupt.h"
 #include "messages.h"
 #include "zrz20t.h"
@@ -23,25 +26,8 @@ namespace {
 constexpr std::size_t MAX_BLOCK = 65535;  // the most one PUTXNVTEMPBLOCK takes
 constexpr std::size_t TEXT_READ = 16384;  // plain text grows when encoded
 
-// The progress callback has no argument of its own; each thread converts
-// one document at a time and finds its conversion here.
-struct CallbackContext {
-  uint64_t size = 0;
-  uint64_t period = 1;  // input bytes per percent, as the converter counts them
-  const ProgressFn* progress = nullptr;
-};
-thread_local CallbackContext* t_context = nullptr;
-
-int16_t on_progress(int16_t percent) {
-  if (interrupted()) return -1;
-  const CallbackContext* c = t_context;
-  if (c != nullptr && c->progress != nullptr && *c->progress) {
-    const uint64_t p = percent < 0 ? 0 : static_cast<uint64_t>(percent);
-    const uint64_t done = p >= 100 ? c->size : std::min(c->size, p * c->period);
-    (*c->progress)(done, c->size);
-  }
-  return 0;
-}
+// Ctrl-C stops a conversion at its next progress report.
+int16_t on_progress(int16_t) { return interrupted() ? -1 : 0; }
 
 std::string lower(std::string s) {
   for (char& ch : s) {
@@ -119,30 +105,56 @@ struct Result {
   std::optional<TextStats> text;
 };
 
+// True when the file begins as a worksheet does: a BOF record of 2 bytes.
+bool is_worksheet(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::array<unsigned char, 4> head{};
+  const bool bof = ::read(fd, head.data(), head.size()) == 4 && head == decltype(head){0, 0, 2, 0};
+  ::close(fd);
+  return bof;
+}
+
+// A document file through XNVTOIFS with the tool's own file functions,
+// whose reads give the progress in bytes.
 Result convert_file(const std::string& input, const std::string& output,
                     const ConversionSettings& settings, const ProgressFn& progress) {
   Result r;
   struct stat st {};
-  CallbackContext context;
+  uint64_t size = 0;
   if (::stat(input.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       r.own_failure = message(input + ": is a folder, not a document");
       r.own_status = EXIT_OPEN_FAILED;
       return r;
     }
-    if (S_ISREG(st.st_mode)) context.size = static_cast<uint64_t>(st.st_size);
+    if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
   }
-  context.period = std::clamp<uint64_t>(context.size / 100, 1, 65500);
-  context.progress = &progress;
+  if (size > 0 && is_worksheet(input)) {
+    r.own_failure = message(input + ": is a Lotus worksheet already, not a document to convert (" +
+                            "xnv2wk1 dump shows what it holds)");
+    r.own_status = EXIT_READ_FAILED;
+    return r;
+  }
+  DocumentReads reads;
+  reads.document = input;
+  if (progress) reads.on_read = [&](uint64_t bytes) { progress(bytes, std::max(size, bytes)); };
   const OptionArray options(settings.options);
-  t_context = &context;
   r.started = true;
-  r.code = XNVTO(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
-                 options.pointers.data(), on_progress);
+  {
+    const WatchedReads watch(reads);
+    r.code = XNVTOIFS(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
+                      options.pointers.data(), on_progress, host_file_table());
+  }
   r.finished = true;
-  t_context = nullptr;
   r.interrupted = interrupted();
-  r.bytes = context.size;
+  if (reads.cut_short && (r.code == 0 || r.code == 12)) {
+    // Without progress reports (/N) nothing stopped the converter: it wrote
+    // the rows it had, which are not the document.
+    remove_file(output);
+    r.code = 13;  // stopped, as by the progress callback
+  }
+  r.bytes = reads.bytes;
   return r;
 }
 
@@ -188,7 +200,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   const std::string stream_name = stream_name_for(output);
   const uint16_t handle = STARTXNVCONVERTER(stream_name.c_str(), output.c_str(),
                                             format_or(settings.format, text ? "1" : nullptr),
-                                            options.pointers.data(), nullptr);
+                                            options.pointers.data(), host_file_table());
   if (handle == 0) {
     r.code = 8;
     if (fd != STDIN_FILENO) ::close(fd);
@@ -253,7 +265,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   if (encoder) r.text = encoder->stats();
   if (!r.interrupted && interrupted()) r.interrupted = true;
   // A converter abandoned in the middle leaves no partial worksheet behind.
-  if (!finished && r.started) ::unlink(output.c_str());
+  if (!finished && r.started) remove_file(output);
   return r;
 }
 
@@ -272,9 +284,15 @@ void text_warnings(const std::string& input, const TextStats& s, Outcome& o) {
     o.lines.push_back(warning(text));
   }
   if (s.replaced > 0) {
+    std::string first;
+    append_utf8(first, s.first_replaced);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(s.first_replaced));
     o.lines.push_back(warning(in + ": " + count(s.replaced, "character has", "characters have") +
                               " no place in the worksheet's character set and " +
-                              (s.replaced == 1 ? "was" : "were") + " written as '?'"));
+                              (s.replaced == 1 ? "was" : "were") + " written as '?'" +
+                              (s.replaced == 1 ? ": '" : ", the first '") + first + "' (" + code +
+                              ") on line " + std::to_string(s.first_replaced_line)));
   }
   if (s.dropped_controls > 0) {
     o.lines.push_back(warning(in + ": " +

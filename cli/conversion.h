@@ -1,7 +1,8 @@
 // One conversion of a document into a worksheet, as the single command and
-// every job of a batch run it: an intermediate document file through XNVTO
-// with a progress callback; standard input and plain text through the
-// streaming entry points, block by block.
+// every job of a batch run it: an intermediate document file through
+// XNVTOIFS with the tool's own file functions, which count the bytes read;
+// standard input and plain text through the streaming entry points, block
+// by block.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct ConversionSettings {
 // .txt), else an intermediate document.
 InputKind input_kind_of(const std::string& path, const std::optional<InputKind>& from);
 
-// done bytes of total (0 when unknown).
+// done bytes of total (0 when unknown), as the input is read.
 using ProgressFn = std::function<void(uint64_t done, uint64_t total)>;
 
 struct Outcome {

@@ -1,6 +1,7 @@
 #include "format_info.h"
 
 #include <array>
+#include <cctype>
 
 #include "zrz20t.h"
 
@@ -25,7 +26,30 @@ std::string text_answer(int16_t query, int16_t param) {
   return std::string(buffer.data());
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 }  // namespace
+
+FormatChoice choose_format(const std::string& text) {
+  FormatChoice choice{text, {}};
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) != 0) return choice;
+  const int16_t count = XNVGETINFO(FORMAT_COUNT, 0, nullptr);
+  for (int16_t i = 0; i < count; ++i) {
+    const std::string description = text_answer(DESCRIPTION, i);
+    if (lower(description) == lower(text)) {
+      choice.format = description;
+      return choice;
+    }
+  }
+  choice.note = "--format '" + text +
+                "' is neither a format description (--list-formats lists them) nor a version "
+                "code, which begins with a digit; the converter takes it as a version code for "
+                "version 2.x";
+  return choice;
+}
 
 std::string list_formats() {
   std::string out;

@@ -40,7 +40,11 @@ int convert_one(const CommandLine& cl, StatusLine& status) {
     return EXIT_USAGE;
   }
   if (input == "-" && ::isatty(STDIN_FILENO)) {
-    status.print(message("reading the document from the terminal; end it with Ctrl-D"));
+    status.print(
+        message(cl.conversion.from && *cl.conversion.from != InputKind::xnv
+                    ? "reading the text from the terminal; end it with Ctrl-D"
+                    : "reading an intermediate document from the terminal (--from tsv, csv or text "
+                      "reads plain text); end it with Ctrl-D"));
   }
   ProgressBar bar(status, display_name(input));
   const Outcome o = convert_document(
@@ -54,7 +58,7 @@ int convert_one(const CommandLine& cl, StatusLine& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine cl = parse_command_line(argc, argv);
+  CommandLine cl = parse_command_line(argc, argv);
   if (!cl.error.empty()) {
     std::fprintf(stderr, "xnv2wk1: %s\n%s", cl.error.c_str(), usage_text());
     return EXIT_USAGE;
@@ -83,6 +87,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   install_interrupt_handler();
   StatusLine status(!cl.quiet && ::isatty(STDERR_FILENO));
+  const FormatChoice format = choose_format(cl.conversion.format);
+  cl.conversion.format = format.format;
+  if (!format.note.empty()) status.print(warning(format.note));
   int result;
   if (cl.mode == Mode::batch) {
     BatchRequest request;

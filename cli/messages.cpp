@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,9 +67,17 @@ std::string open_failure_message(const std::string& input, const std::string& ou
 }
 
 std::string passed_over_message(const std::string& input, const std::string& output) {
-  return warning(display_name(input) +
-                 ": the document holds bytes or tokens that were passed over; " + output +
-                 " is complete");
+  std::string text = display_name(input) +
+                     ": the document holds bytes or tokens that were passed over; " + output +
+                     " is complete";
+  // Without the extension of an intermediate document it may well be
+  // plain text, whose tabs and line ends the converter passes over.
+  std::string extension = std::filesystem::path(input).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (input == "-" || extension != ".xnv") {
+    text += " (if it is plain text, --from tsv, csv or text reads it so)";
+  }
+  return warning(text);
 }
 
 std::string failure_message(int code, const std::string& input, const std::string& output) {

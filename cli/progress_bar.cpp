@@ -61,8 +61,13 @@ std::string format_progress(std::string_view label, uint64_t done, uint64_t tota
     percent = text;
   }
   // label + "  " [+ "[bar] " + percent + "  "] + amounts; the bar takes
-  // what the label leaves, from 10 to 40 columns.
-  const std::size_t fixed = 2 + amounts.size() + (total > 0 ? percent.size() + 2 : 0);
+  // what the label leaves, from 10 to 40 columns. The room kept for the
+  // amounts is their widest, so that the bar keeps its length while the
+  // numbers and the rate come and grow.
+  std::size_t widest = std::string_view("999.9 MB  999.9 MB/s").size();
+  if (total > 0) widest += 4 + format_bytes(total).size();
+  const std::size_t fixed =
+      2 + std::max(amounts.size(), widest) + (total > 0 ? percent.size() + 2 : 0);
   std::size_t label_room = columns > fixed ? columns - fixed : 0;
   std::size_t bar = 0;
   if (total > 0 && label_room >= 24) {

@@ -246,7 +246,10 @@ void TextEncoder::character(char32_t c, std::string& out) {
   } else if (const auto b = cp437_for_latin1(c)) {
     hex_token(out, *b);
   } else {
-    ++stats_.replaced;
+    if (stats_.replaced++ == 0) {
+      stats_.first_replaced = c;
+      stats_.first_replaced_line = stats_.lines + 1;
+    }
     out += '?';
   }
   ++field_characters_;

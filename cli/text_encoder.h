@@ -27,7 +27,9 @@ std::optional<TextEncoding> text_encoding_named(std::string_view name);
 struct TextStats {
   uint64_t lines = 0;     // line ends seen
   uint64_t replaced = 0;  // characters written as '?': no place in the worksheet
-  uint64_t invalid = 0;   // malformed UTF-8 sequences, written as '?'
+  char32_t first_replaced = 0;
+  uint64_t first_replaced_line = 0;
+  uint64_t invalid = 0;  // malformed UTF-8 sequences, written as '?'
   uint64_t first_invalid_line = 0;
   uint8_t first_invalid_byte = 0;
   uint64_t dropped_controls = 0;     // control characters left out

@@ -1,6 +1,7 @@
 #include "worksheet_dump.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,8 +294,21 @@ std::string render_records(const RecordWalk& walk, const DumpSettings& s) {
   return out;
 }
 
-int run_dump(const std::string& path, const DumpSettings& settings, std::FILE* out,
-             std::FILE* err) {
+Charset choose_charset(const Worksheet& worksheet) {
+  auto has_c1 = [](std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char b) {
+      const auto u = static_cast<uint8_t>(b);
+      return u >= 0x80 && u <= 0x9F;
+    });
+  };
+  const bool c1 = has_c1(worksheet.header) || has_c1(worksheet.footer) ||
+                  std::any_of(worksheet.cells.begin(), worksheet.cells.end(), [&](const Cell& c) {
+                    return c.kind == Cell::Kind::label && has_c1(c.text);
+                  });
+  return c1 ? Charset::cp437 : Charset::latin1;
+}
+
+int run_dump(const std::string& path, const DumpSettings& given, std::FILE* out, std::FILE* err) {
   const std::string name = display_name(path);
   std::string file;
   {
@@ -302,6 +316,12 @@ int run_dump(const std::string& path, const DumpSettings& settings, std::FILE* o
     if (fd < 0) {
       std::fprintf(err, "%s\n",
                    message(name + ": cannot open the worksheet: " + std::strerror(errno)).c_str());
+      return EXIT_OPEN_FAILED;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(err, "%s\n", message(name + ": is a folder, not a worksheet").c_str());
+      if (fd != STDIN_FILENO) ::close(fd);
       return EXIT_OPEN_FAILED;
     }
     char buffer[65536];
@@ -321,6 +341,18 @@ int run_dump(const std::string& path, const DumpSettings& settings, std::FILE* o
     if (fd != STDIN_FILENO) ::close(fd);
   }
 
+  const Worksheet ws = read_worksheet(file);
+  DumpSettings settings = given;
+  if (!settings.charset_given && ws.is_worksheet) {
+    settings.charset = choose_charset(ws);
+    if (settings.charset == Charset::cp437) {
+      std::fprintf(err, "%s\n",
+                   message(name + ": its labels are read as code page 437, as a version 1A "
+                                  "conversion writes them (--charset latin1 reads them as Latin-1)")
+                       .c_str());
+    }
+  }
+
   if (settings.view == DumpSettings::View::records) {
     const RecordWalk walk = walk_records(file);
     const std::string text = render_records(walk, settings);
@@ -328,7 +360,6 @@ int run_dump(const std::string& path, const DumpSettings& settings, std::FILE* o
     return walk.problem.empty() ? EXIT_WRITTEN : EXIT_READ_FAILED;
   }
 
-  const Worksheet ws = read_worksheet(file);
   if (!ws.is_worksheet) {
     std::fprintf(err, "%s\n", message(name + ": " + ws.problem).c_str());
     return EXIT_READ_FAILED;

@@ -210,6 +210,10 @@ RecordWalk walk_records(std::string_view file) {
   RecordWalk walk;
   std::size_t at = 0;
   while (true) {
+    if (file.empty()) {
+      walk.problem = "the file is empty: no worksheet";
+      break;
+    }
     if (at == file.size()) {
       walk.problem = "the file ends without an EOF record; it may be cut short";
       break;

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/conversion_harness.h"
@@ -186,7 +187,8 @@ TEST_F(CliConvert, WritesTheLibrarysWorksheetAndKeepsTheInput) {
   };
   for (const Case& c :
        {Case{{}, "0"}, Case{{"--format", "1"}, "1"},
-        Case{{"-f", "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0"}, "1"}, Case{{"--format=2"}, "2"}}) {
+        Case{{"-f", "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0"}, "1"},
+        Case{{"-f", "lotus 123 1a, 2.0, 2.1, 3.0, 4.0"}, "1"}, Case{{"--format=2"}, "2"}}) {
     std::vector<std::string> args = c.format_args;
     args.push_back(in);
     args.push_back(path("out.wk1"));
@@ -216,6 +218,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
         "a\x01"
         "b");
   fs::create_directory(path("folder"));
+  write("sheet.wk1", convert("a").worksheet);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -226,6 +229,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
       {{good, path("no/such/dir/o.wk1")}, 3, "o.wk1: cannot create the worksheet: No such"},
       {{good, path("folder")}, 3, "cannot create the worksheet: it is a folder"},
       {{path("folder"), path("o.wk1")}, 3, "folder: is a folder, not a document"},
+      {{path("sheet.wk1"), path("o.wk1")}, 2, "sheet.wk1: is a Lotus worksheet already"},
       {{good, good}, 64, "input and output are the same file"},
       {{good, path("./good.xnv")}, 64, "input and output are the same file"},
       {{path("warn.xnv"), path("w.wk1")}, 12, "bytes or tokens that were passed over"},
@@ -233,6 +237,7 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
       {{good}, 64, "IN and OUT are both needed"},
       {{good, path("a"), path("b")}, 64, "too many file names"},
       {{"--frobnicate", good, path("o.wk1")}, 64, "unknown option '--frobnicate'"},
+      {{"-f", "Lotus 2", good, path("o.wk1")}, 0, "'Lotus 2' is neither a format description"},
       {{"--format"}, 64, "--format needs a value"},
       {{"--from", "xls", good, path("o.wk1")}, 64, "unknown input kind 'xls'"},
       {{"-j", "0", "-o", path("d"), good}, 64, "--jobs takes a number from 1 to 256"},
@@ -265,6 +270,16 @@ TEST_F(CliPipe, StandardInputAndOutputGiveTheFileConversionsWorksheet) {
   r = cli({"-", path("no/dir/out.wk1")}, doc);
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot create the worksheet"), std::string::npos) << r.err;
+  // Plain text piped in without --from: the converter passes its tabs and
+  // line ends over, and the warning says how to read it.
+  for (const auto& [in, hinted] : {std::pair{std::string("-"), true},
+                                   {write("data", "a\tb\n"), true},
+                                   {write("data.xnv", "a\tb\n"), false}}) {
+    r = cli({in, path("out.wk1")}, "a\tb\n1\t2\n");
+    EXPECT_EQ(r.status, 12) << r.err;
+    EXPECT_EQ(r.err.find("--from tsv, csv or text reads it so") != std::string::npos, hinted)
+        << r.err;
+  }
 }
 
 // ---- Plain text ----------------------------------------------------------------
@@ -384,6 +399,11 @@ TEST_F(CliText, ReportsWhatItCouldNotEncode) {
             "line 2: not UTF-8 (byte 0xE9), written as '?'; 2 places in all"},
            {"a\n\nx\xC3", "'x?", "line 3: not UTF-8 (byte 0xC3)"},
            {"bell\x07here\n", "'bellhere", "1 control character left out"},
+           {"a\n\xE2\x82\xAC"
+            "5 \xF0\x9F\x98\x80",
+            "'?5 ?",
+            "2 characters have no place in the worksheet's character set and were written as "
+            "'?', the first '\xE2\x82\xAC' (U+20AC) on line 2"},
            {"\"open,\nnever closed", "'open, never closed",
             "line 1: a quoted field is never closed"},
        }) {
@@ -448,6 +468,13 @@ TEST_F(CliBatch, RefusesFilesThatWouldShareAWorksheetAndStatusFollowsWarnings) {
   EXPECT_EQ(r.status, 64);
   EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(path("out/a.wk1")));
+  r = cli({"-o", path("out"), a, a});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("a.xnv is named twice"), std::string::npos) << r.err;
+  r = cli({"-o", a, path("other/a.txt")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("a.xnv: is a file, not a folder for the worksheets"), std::string::npos)
+      << r.err;
   r = cli({"-q", "-o", path("out"), a, write("w.xnv", "\x02")});
   EXPECT_EQ(r.status, 12) << r.err;
   EXPECT_EQ(r.err.find("files ("), std::string::npos) << "--quiet leaves the summary out";
@@ -459,25 +486,45 @@ using CliInterrupt = CliTest;
 
 TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
   // The document comes through a named pipe, so the conversion waits for
-  // bytes while SIGINT arrives; a size of 0 makes every byte a progress step.
-  const std::string fifo = path("doc.xnv");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string out = path("out.wk1");
-  Child child({CLI, "--format", "1", fifo, out}, "");
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "abcdef", 6), 6);
-  ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
-  ::kill(child.pid(), SIGINT);
-  // The next bytes bring the next progress report, which stops the run.
-  const std::string more(60, 'x');
-  [[maybe_unused]] const ssize_t n = ::write(writer, more.data(), more.size());
-  ::close(writer);
-  const Finished r = child.finish();
-  EXPECT_EQ(r.signal, SIGINT) << "ends as interrupted; status " << r.status << ": " << r.err;
-  EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(out));
+  // bytes while SIGINT arrives. Its size of 0 makes every byte a progress
+  // step: after 100 bytes the converter reports nothing until its end.
+  // A worksheet that is a named pipe as well is no file to remove.
+  for (const auto& [before, out_is_pipe] :
+       {std::pair{std::size_t{6}, false}, {std::size_t{300000}, false}, {std::size_t{6}, true}}) {
+    const std::string fifo = path("doc.xnv");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = path("out.wk1");
+    fs::remove(out);
+    if (out_is_pipe) {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    }
+    Child child({CLI, "--format", "1", fifo, out}, "");
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // Once the write is done, all but a pipe's worth has been read.
+    const std::string first(before, 'a');
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
+    ::kill(child.pid(), SIGINT);
+    // It stops reading at once, not at the end of the input.
+    const std::string more(65536, 'x');
+    std::size_t taken = 0;
+    while (taken < 64 * more.size()) {
+      const ssize_t n = ::write(writer, more.data(), more.size());
+      if (n < 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    ::close(writer);
+    EXPECT_LT(taken, 64 * more.size()) << before;
+    const Finished r = child.finish();
+    EXPECT_EQ(r.signal, SIGINT) << before << ": ends as interrupted; status " << r.status << ": "
+                                << r.err;
+    EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
+        << before << ": " << r.err;
+    EXPECT_EQ(fs::is_fifo(out), out_is_pipe) << before;
+    EXPECT_EQ(fs::exists(out), out_is_pipe) << before;
+  }
 }
 
 TEST_F(CliInterrupt, StopsAStreamingConversionAndRemovesItsWorksheet) {
@@ -653,6 +700,32 @@ TEST_F(CliDump, DrawsTheGridAtTheColumnWidthsWithNumbersInTheirFormats) {
             "         A            B       C\n1\n2 a label runs on          123456\n");
 }
 
+TEST_F(CliDump, ReadsLabelsInTheCharacterSetTheirBytesShow) {
+  // Version 2.x conversions write Latin-1, version 1A ones code page 437,
+  // whose accented letters lie where Latin-1 has no characters.
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    const char* shown;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {"'caf\xE9 \xDF", {}, "caf\u00E9 \u00DF", false},
+      {"'caf\x82 \xE1", {}, "caf\u00E9 \u00DF", true},
+      {"'caf\x82 \xE1", {"--charset", "latin1"}, "caf\uFFFD \u00E1", false},
+      {"'caf\xE9 \xDF", {"--charset", "cp850"}, "caf\u00DA \u2580", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump", "--csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(write("c.wk1", worksheet(text(0, 0, c.label))));
+    const Finished r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.shown) + "\n") << c.label;
+    EXPECT_EQ(r.err.find("read as code page 437") != std::string::npos, c.noted) << r.err;
+  }
+}
+
 TEST_F(CliDump, ShowsEveryNumberFormatAsLotusDoes) {
   struct Case {
     unsigned format;
@@ -725,6 +798,16 @@ TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
   EXPECT_NE(r.err.find("not a Lotus 1-2-3 worksheet"), std::string::npos) << r.err;
   EXPECT_EQ(cli({"dump", path("none.wk1")}).status, 3);
   EXPECT_EQ(cli({"dump", "-"}, full).out, grid);
+  // A file that cannot hold one says what it is.
+  write("empty.wk1", "");
+  fs::create_directory(path("folder.wk1"));
+  for (const auto& [name, status, says] :
+       {std::tuple{"empty.wk1", 2, "empty.wk1: the file is empty: no worksheet"},
+        {"folder.wk1", 3, "folder.wk1: is a folder, not a worksheet"}}) {
+    r = cli({"dump", path(name)});
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  }
 }
 
 // ---- dump against libwps and Gnumeric ------------------------------------------

@@ -1,0 +1,50 @@
+// The progress of xnv2wk1's file conversions: it follows the bytes read
+// however large the document, while the worksheet stays the one XNVTO
+// writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion.h"
+#include "tests/support/conversion_harness.h"
+
+namespace zrz::testing {
+namespace {
+
+TEST(ConversionProgress, FollowsTheBytesReadToTheEndOfALargeDocument) {
+  // Far past the first 6.55 MB, after which the converter reports nothing
+  // until its end.
+  std::string doc;
+  for (int i = 0; doc.size() < 16'000'000; ++i) {
+    doc += "Row " + std::to_string(i) + token("TAB") + std::to_string(i * 7) + ".5" + token("TAB") +
+           "$" + std::to_string(i % 991) + token("HNL");
+  }
+  TempDir dir;
+  const std::string in = dir.file("big.xnv").string();
+  const std::string out = dir.file("big.wk1").string();
+  write_file(in, doc);
+  xnv2wk1::ConversionSettings settings;
+  settings.format = "1";
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  const xnv2wk1::Outcome o = xnv2wk1::convert_document(
+      in, out, settings, [&](uint64_t done, uint64_t total) { seen.emplace_back(done, total); });
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.bytes, doc.size());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), std::make_pair(uint64_t{doc.size()}, uint64_t{doc.size()}));
+  uint64_t before = 0, widest_step = 0;
+  for (const auto& [done, total] : seen) {
+    ASSERT_EQ(total, doc.size());
+    ASSERT_GE(done, before);
+    widest_step = std::max(widest_step, done - before);
+    before = done;
+  }
+  EXPECT_LE(widest_step, 65536u) << "reported all the way, not only at the start and the end";
+  EXPECT_EQ(read_file(out), convert(doc, "1").worksheet);
+}
+
+}  // namespace
+}  // namespace zrz::testing
