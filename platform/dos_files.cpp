@@ -46,7 +46,15 @@ int16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
 
 int16_t dos_close(int16_t handle) { return ::close(handle) == 0 ? int16_t{0} : int16_t{-1}; }
 
-int16_t dos_delete(const char* path) { return ::unlink(path) == 0 ? int16_t{0} : int16_t{-1}; }
+// Only files are deleted: a device, pipe or socket named as a worksheet
+// stays, as it did on the system this layer stands in for, where deleting a
+// device name fails.
+int16_t dos_delete(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return -1;
+  return ::unlink(path) == 0 ? int16_t{0} : int16_t{-1};
+}
 
 int32_t dos_find_size(const char* path) {
   const char* base = std::strrchr(path, '/');

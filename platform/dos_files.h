@@ -16,7 +16,8 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
 int16_t dos_write(int16_t handle, const void* buffer, uint16_t count);
 // 0 or -1.
 int16_t dos_close(int16_t handle);
-// 0 or -1.
+// 0 or -1. Only a file (or a symbolic link, not what it names) is deleted;
+// a directory, device, pipe or socket is not.
 int16_t dos_delete(const char* path);
 // The size of an ordinary file; 0 when the name is not found or names a
 // directory, a special file or a hidden file (one whose name starts with a dot).
