@@ -331,7 +331,15 @@ TEST(ThreadSanitizerReports, DISABLED_RaceAfterConversions) {
     PUTXNVTEMPBLOCK(document.data(), 2500, handle);
     STOPXNVCONVERTER(handle);
   }
-  std::thread other(touch_racy_counter);
+  // The other thread's access comes first, so that the report is made at
+  // the host thread's access and its first stack is the host thread's. A
+  // relaxed flag orders the two without making them synchronise.
+  std::atomic<bool> touched{false};
+  std::thread other([&touched] {
+    touch_racy_counter();
+    touched.store(true, std::memory_order_relaxed);
+  });
+  while (!touched.load(std::memory_order_relaxed)) std::this_thread::yield();
   touch_racy_counter();
   other.join();
 }
