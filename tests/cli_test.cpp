@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/conversion_harness.h"
+#include "tests/support/csv_text.h"
 
 extern char** environ;
 
@@ -811,39 +812,6 @@ TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
 }
 
 // ---- dump against libwps and Gnumeric ------------------------------------------
-
-std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (quoted) {
-      if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        field += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (ch == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    } else if (ch != '\r') {
-      field += ch;
-    }
-  }
-  if (!field.empty()) rows.back().push_back(field);
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
 
 // The non-empty cells of a CSV text by row and column.
 std::map<std::pair<std::size_t, std::size_t>, std::string> csv_cells(const std::string& text,

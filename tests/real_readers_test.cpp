@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/conversion_harness.h"
+#include "tests/support/csv_text.h"
 
 namespace zrz::testing {
 namespace {
@@ -29,48 +30,6 @@ std::string run_command(const std::string& command) {
 
 bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Rows of a CSV text (quotes as RFC 4180 writes them).
-std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  bool any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (quoted) {
-      if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        field += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-      any = true;
-    } else if (ch == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (ch == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    } else if (ch != '\r') {
-      field += ch;
-      any = true;
-    }
-  }
-  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
-  (void)any;
-  // Blank lines at the end carry no row.
-  while (!rows.empty() &&
-         (rows.back().empty() || (rows.back().size() == 1 && rows.back()[0].empty()))) {
-    rows.pop_back();
-  }
-  return rows;
 }
 
 // What wks2raw says of one cell.
