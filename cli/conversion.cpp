@@ -348,6 +348,10 @@ Outcome convert_document(const std::string& input, const std::string& output,
   const bool complete_before_interrupt =
       r.interrupted && r.finished && r.own_failure.empty() && (r.code == 0 || r.code == 12);
 
+  // A device or pipe given as the worksheet is kept whatever happens.
+  struct stat out_st {};
+  const bool kept_output =
+      !to_stdout && ::stat(output.c_str(), &out_st) == 0 && !S_ISREG(out_st.st_mode);
   if (r.interrupted) {
     o.interrupted = true;
     o.status = EXIT_INTERRUPTED;
@@ -357,13 +361,16 @@ Outcome convert_document(const std::string& input, const std::string& output,
                                 " was complete; it was kept"));
     } else {
       o.lines.push_back(
-          message(display_name(input) + ": interrupted; the partial worksheet was removed"));
+          message(display_name(input) +
+                  (kept_output ? ": interrupted; " + output + " is a device or pipe and was kept"
+                               : ": interrupted; the partial worksheet was removed")));
     }
   } else if (!r.own_failure.empty()) {
     o.lines.push_back(r.own_failure);
     o.status = r.own_status;
   } else if (!complete) {
-    o.lines.push_back(failure_message(r.code, input, to_stdout ? shown_output : output));
+    o.lines.push_back(
+        failure_message(r.code, input, to_stdout ? shown_output : output, kept_output));
     o.status = status_for_code(r.code);
   } else {
     o.written = true;

@@ -80,21 +80,25 @@ std::string passed_over_message(const std::string& input, const std::string& out
   return warning(text);
 }
 
-std::string failure_message(int code, const std::string& input, const std::string& output) {
+std::string failure_message(int code, const std::string& input, const std::string& output,
+                            bool kept_output) {
   const std::string in = display_name(input);
+  const std::string removed =
+      kept_output ? "; what was written to it stays (a device or pipe is never removed)"
+                  : "; the partial worksheet was removed";
   switch (code) {
     case 2:
       return message(in + ": the document could not be read; no worksheet was written");
     case 3:
       return open_failure_message(input, output);
     case 4:
-      return message(output + ": writing the worksheet failed; the partial worksheet was removed");
+      return message(output + ": writing the worksheet failed" + removed);
     case 8:
       return message(in + ": not enough memory for the conversion");
     case 10:
-      return message(output + ": the disk is full; the partial worksheet was removed");
+      return message(output + ": the disk is full" + removed);
     case 13:
-      return message(in + ": the conversion was stopped; the partial worksheet was removed");
+      return message(in + ": the conversion was stopped" + removed);
     case -1:
       return message(in + ": the converter is busy with another conversion; try again");
     default:

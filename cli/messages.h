@@ -14,7 +14,9 @@ std::string warning(std::string_view text);
 
 // The line for a failed conversion of input into output that ended with
 // the converter's result code (not 0 or 12).
-std::string failure_message(int code, const std::string& input, const std::string& output);
+// kept_output: the worksheet named a device or pipe, which is never removed.
+std::string failure_message(int code, const std::string& input, const std::string& output,
+                            bool kept_output = false);
 
 // Why input or output could not be opened, found by trying them.
 std::string open_failure_message(const std::string& input, const std::string& output);

@@ -521,7 +521,9 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
     const Finished r = child.finish();
     EXPECT_EQ(r.signal, SIGINT) << before << ": ends as interrupted; status " << r.status << ": "
                                 << r.err;
-    EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
+    EXPECT_NE(r.err.find(out_is_pipe ? "interrupted; " + out + " is a device or pipe and was kept"
+                                     : "interrupted; the partial worksheet was removed"),
+              std::string::npos)
         << before << ": " << r.err;
     EXPECT_EQ(fs::is_fifo(out), out_is_pipe) << before;
     EXPECT_EQ(fs::exists(out), out_is_pipe) << before;
