@@ -360,10 +360,10 @@ int16_t read_tab_stops(ConversionInstance& c, TokenCode code) {
 }
 
 int16_t read_tab_types(ConversionInstance& c) {
+  // As many kinds as the count says, up to MAX_TAB_STOPS, whatever they
+  // read as: a missing kind does not end the count.
   const int16_t count = read_decimal_param(c);
-  for (int16_t i = 0; i < count && i < MAX_TAB_STOPS; ++i) {
-    if (read_hex_param(c) < 0) break;
-  }
+  for (int16_t i = 0; i < count && i < MAX_TAB_STOPS; ++i) read_hex_param(c);
   skip_to_token_end(c);
   return 0;
 }

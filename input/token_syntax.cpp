@@ -66,12 +66,16 @@ int16_t read_decimal_param(ConversionInstance& c) {
 }
 
 int16_t skip_token(ConversionInstance& c) {
-  int32_t depth = 1;
+  // The depth is a 16-bit count and wraps: 32768 escapes take it negative.
+  int16_t depth = 1;
   for (;;) {
     const int16_t b = get_byte(c);
     if (b == END_OF_INPUT) return 0;
-    if (b == TOKEN_ESCAPE) ++depth;
-    if (b == TOKEN_END && --depth <= 0) return 0;
+    if (b == TOKEN_ESCAPE) depth = static_cast<int16_t>(depth + 1);
+    if (b == TOKEN_END) {
+      depth = static_cast<int16_t>(depth - 1);
+      if (depth <= 0) return 0;
+    }
   }
 }
 

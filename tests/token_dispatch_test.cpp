@@ -145,6 +145,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Tokens not acted on are passed over whole, nested tokens included.
         TokenCase{"unknown_token_skipped", "a" + token("XYZ", {token("TAB"), "1"}) + "b", "1",
                   "0/0:ab"},
+        // The nesting depth is 16 bits: 32768 escapes wrap it, and one
+        // terminator then ends the token.
+        TokenCase{"nesting_depth_wraps", "a\x1b\x1dXYZ" + std::string(32768, '\x1b') + "\x1e" + "b",
+                  "1", "0/0:ab"},
+        // A TBT cut off by the end reads all the kinds its count gives, each
+        // past the end, which turns into the reading-past-the-end warning.
+        TokenCase{"cut_off_tbt_reads_every_kind", token("NTB", {"80"}) + "\x1b\x1dTBT30", "1", "",
+                  12},
+        // Labels push the next cell right only outside column mode, by a
+        // 16-bit count that a width far below 0 wraps negative.
+        TokenCase{"column_mode_label_does_not_push",
+                  kColumnMode + "abcdefghijkl" + token("TAB") + "5", "1",
+                  "0/0:abcdefghijkl; 1/0=5"},
+        TokenCase{"far_negative_width_ends_push",
+                  token("CDS", {"8", "1", "0", "32768", "0"}) + "x" + token("TAB") + "y" +
+                      token("ECM") + token("HNL"),
+                  "1", "0/0:x; 1/0:y"},
         // A token introducer without its mark loses the next byte and warns;
         // the text after an earlier row end stays in place.
         TokenCase{"escape_without_mark",

@@ -169,7 +169,7 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
     while (p < e && k < MAX_COLUMNS) {
       const uint8_t* cut = e;
       const int16_t w = s.column_widths[k];
-      if (cutting && w >= 1 && p + w <= e && is_break_character(p[w - 1])) cut = p + w;
+      if (cutting && w >= 1 && w <= e - p && is_break_character(p[w - 1])) cut = p + w;
       // The whole piece goes into the cell, however long: a field is never
       // shortened to fit a fixed buffer.
       const auto n = static_cast<std::size_t>(cut - p);
@@ -201,12 +201,14 @@ void write_row(ConversionInstance& c) {
       if (!written) {
         write_label_record(c, text);
         if (s.column_mode == 0) {
-          int32_t r = static_cast<int32_t>(std::strlen(text)) - 1;
-          r -= s.column_widths[s.current_column];
+          // r is a 16-bit count: a width far below 0 can wrap it negative,
+          // which ends the push at once.
+          auto r = static_cast<int16_t>(std::strlen(text) - 1);
+          r = static_cast<int16_t>(r - s.column_widths[s.current_column]);
           while (r > 0) {
             ++s.current_column;
             if (s.current_column >= MAX_COLUMNS) break;
-            r -= s.column_widths[s.current_column];
+            r = static_cast<int16_t>(r - s.column_widths[s.current_column]);
           }
         }
       }
