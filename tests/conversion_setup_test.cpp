@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"translated_space_kept", "1111\xB0$", TARGET_2X, 1, 0, " $"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
-TEST(VersionCodes, WithoutCurrencyKeepTheSymbolAlreadySet) {
+TEST(CurrencySymbol, StaysWhenTheVersionCodeGivesNone) {
   TestInstance t;
   ConversionInstance& c = t.get();
   apply_version_code(c, "1011DM");
