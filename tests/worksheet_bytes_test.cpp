@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"cut_at_column_1a", "abcdefgh yz", "0", 0,
                   kBof + kMargins + label(0, 0, "abcdefgh ") + label(1, 0, "yz") + kEof},
         BytesCase{"never_cut_without_extra_parsing", "abcdefgh yz", "2", 0,
-                  kBof + kMargins + label(0, 0, "abcdefgh yz") + kEof}),
+                  kBof + kMargins + label(0, 0, "abcdefgh yz") + kEof},
+        // The version code's decimal comma and currency reach the cell.
+        BytesCase{
+            "decimal_comma_and_currency", "DM 34,50", "1012DM", 0,
+            kBof + kMargins + bytes("0E 00 0D 00 A2 00 00 00 00 00 00 00 00 00 40 41 40") + kEof}),
     [](const ::testing::TestParamInfo<BytesCase>& info) { return info.param.name; });
 
 TEST(WorksheetCells, TabsSeparateCellsAndNumbersBecomeNumberRecords) {
