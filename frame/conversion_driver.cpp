@@ -129,6 +129,12 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& b) {
     }
   }
   take_format_name(c, b.format_name);
+  // The file functions are this host's alone: in the library's own data the
+  // table of an earlier conversion would otherwise stay in force for a host
+  // that gives none, or fill the slots after the end of a shorter one.
+  c.files.host_table_present = 0;
+  for (zrz_host_function& slot : c.files.host_table) slot = nullptr;
+  for (uint32_t& handle : c.files.host_handles) handle = 0;
   if (b.host_file_table != nullptr) {
     for (int i = 0; i < HOST_FILE_SLOTS && b.host_file_table[i] != nullptr; ++i) {
       c.files.host_table[i] = b.host_file_table[i];
@@ -144,6 +150,7 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& b) {
   list.entries[3] = b_entry;
   list.count = 4;
   if (list_t) list.entries[list.count++] = f.t_option_buffer;
+  const int16_t first_host_option = list.count;
   f.host_option_copy_count = 0;
   if (b.host_options != nullptr) {
     for (int i = 0; i < MAX_HOST_OPTIONS && b.host_options[i] != nullptr; ++i) {
@@ -157,7 +164,7 @@ int16_t take_over_arguments(ConversionInstance& c, const OptionBlock& b) {
     }
   }
   f.host_callback = b.host_callback;
-  apply_subdisp_rule(c);
+  apply_subdisp_rule(c, first_host_option);
   return 0;
 }
 

@@ -40,6 +40,16 @@ void put_u16(uint8_t* at, uint16_t value) {
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// Bytes of the block that holds every pair: the offsets, then the texts.
+uint32_t block_size(const FormatDescriptionTable& t) {
+  uint32_t size = 4 * static_cast<uint32_t>(t.count) + 2;
+  for (int16_t i = 0; i < t.count; ++i) {
+    size += static_cast<uint32_t>(std::strlen(t.descriptions[i]) + 1);
+    size += static_cast<uint32_t>(std::strlen(t.version_codes[i]) + 1);
+  }
+  return size;
+}
+
 int16_t answer(int16_t query, int16_t param, char* buffer) {
   if (query == 8) {
     choose_library_language(param);
@@ -93,6 +103,12 @@ int16_t answer(int16_t query, int16_t param, char* buffer) {
       const auto handle = static_cast<uint16_t>(param);
       auto* block = static_cast<uint8_t*>(platform::global_lock(handle));
       if (block == nullptr) return 0;
+      // A block too small for the answer is left as it is, never written
+      // past its end.
+      if (platform::global_size(handle) < block_size(t)) {
+        platform::global_unlock(handle);
+        return 0;
+      }
       put_u16(block, static_cast<uint16_t>(n));
       auto offset = static_cast<uint16_t>(4 * n + 2);
       for (int16_t i = 0; i < n; ++i) {

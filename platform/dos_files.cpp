@@ -22,7 +22,18 @@ int16_t as_handle(int fd) {
 
 }  // namespace
 
-int16_t dos_open_read(const char* path) { return as_handle(::open(path, O_RDONLY | O_CLOEXEC)); }
+// A folder is no file to read: opening one fails, as on the system this
+// layer stands in for, so that the conversion ends with "cannot open".
+int16_t dos_open_read(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return as_handle(fd);
+}
 
 int16_t dos_create(const char* path) {
   return as_handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

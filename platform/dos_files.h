@@ -6,7 +6,8 @@
 
 namespace zrz::platform {
 
-// Opens an existing file for reading; other openers are not restricted.
+// Opens an existing file for reading; other openers are not restricted. A
+// folder is not opened.
 int16_t dos_open_read(const char* path);
 // Creates a file or truncates an existing one, open for reading and writing.
 int16_t dos_create(const char* path);

@@ -446,10 +446,10 @@ int16_t walk_options(ConversionInstance& c, int16_t n, char** entries) {
   return 0;
 }
 
-void apply_subdisp_rule(ConversionInstance& c) {
+void apply_subdisp_rule(ConversionInstance& c, int16_t first) {
   OptionList& list = c.frame.option_list;
   const int16_t count = list.count < OPTION_LIST_CAPACITY ? list.count : OPTION_LIST_CAPACITY;
-  for (int16_t i = 4; i < count; ++i) {
+  for (int16_t i = first < 0 ? int16_t{0} : first; i < count; ++i) {
     char* entry = list.entries[i];
     const char* match = find_text_nocase(entry, "subdisp");
     if (match == nullptr) continue;

@@ -55,9 +55,12 @@ int16_t starts_with_nocase(const char* text, const char* pattern);
 // byte, upper-cased when it is 'a' to 'z'.
 uint8_t upper_ascii(uint8_t byte);
 
-// In the first option-list entry from entry 4 on that contains "subdisp",
-// records the hexadecimal value after the next '=' and turns the entry into
-// "//***", which parse_option ignores.
-void apply_subdisp_rule(ConversionInstance& c);
+// In the first option-list entry from entry first on that contains
+// "subdisp", records the hexadecimal value after the next '=' and turns the
+// entry into "//***", which parse_option ignores. first is the first of the
+// host's own option strings: the entries the converter makes itself, the
+// "/T=" entry with the host's document name among them, are never looked at,
+// since a name that happens to hold the word must still name the document.
+void apply_subdisp_rule(ConversionInstance& c, int16_t first);
 
 }  // namespace zrz

@@ -127,6 +127,36 @@ TEST_F(EntryPoints, HostTableStopsAtItsFirstNullEntry) {
   EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "write 2048"), 0);
 }
 
+TEST_F(EntryPoints, DocumentNameHoldingSubdispStillNamesTheDocument) {
+  // Only the host's own option strings are searched for "subdisp"; the
+  // name of the document is never taken for one.
+  const std::filesystem::path folder = dir_.file("SubDisp=12");
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path in = folder / "in.xnv";
+  write_file(in, kDocument);
+  const char* options[] = {"/DT", "/subdisp=0a0b", nullptr};
+  EXPECT_EQ(XNVTO(in.c_str(), out_.c_str(), "1", options, nullptr), 0);
+  EXPECT_EQ(output(), reference_);
+  EXPECT_TRUE(std::filesystem::exists(in));
+}
+
+TEST_F(EntryPoints, SharedModeTakesNoFileTableOfAnEarlierHost) {
+  // In the library's own data a conversion without a file table uses the
+  // platform's files, whatever an earlier conversion's host supplied.
+  MemoryHost& h = MemoryHost::get();
+  h.reset();
+  h.files["doc"] = kDocument;
+  platform::set_win_flags(platform::WF_SHARED_MODE);
+  const int16_t with_table = XNVTOIFS("doc", "sheet", "1", nullptr, nullptr, MemoryHost::table());
+  const int16_t without = XNVTO(in_.c_str(), out_.c_str(), "1", nullptr, nullptr);
+  platform::set_win_flags(0);
+  EXPECT_EQ(with_table, 0);
+  EXPECT_EQ(h.files["sheet"], reference_);
+  EXPECT_EQ(without, 0);
+  EXPECT_EQ(output(), reference_);
+  EXPECT_EQ(h.files.count(out_.string()), 0u);
+}
+
 TEST_F(EntryPoints, FiftyConversionsInARowEachFindASlot) {
   const int16_t before = registered_instance_count();
   for (int i = 0; i < 50; ++i) {

@@ -424,11 +424,12 @@ TEST_F(FaultSweep, PlatformWritesFailingAtTheFileSizeLimit) {
 }
 
 TEST_F(FaultSweep, PlatformReadFailingAtTheFirstRead) {
-  // A directory opens for reading but cannot be read.
-  std::filesystem::create_directory(dir_.file("folder.xnv"));
+  // The memory of the process itself opens for reading, but its first
+  // bytes cannot be read.
+  const char* const keep[] = {"/DT", nullptr};
   const int fds = open_descriptors();
   const uint32_t blocks = platform::global_live_blocks();
-  EXPECT_EQ(XNVTO(dir_.file("folder.xnv").c_str(), out_.c_str(), "1", OPTIONS, nullptr), 8);
+  EXPECT_EQ(XNVTO("/proc/self/mem", out_.c_str(), "1", keep, nullptr), 8);
   EXPECT_EQ(open_descriptors(), fds);
   EXPECT_EQ(platform::global_live_blocks(), blocks);
   EXPECT_TRUE(std::filesystem::exists(out_) && std::filesystem::file_size(out_) == 0)

@@ -57,6 +57,15 @@ TEST(QueryBlock, HoldsEveryPairWithItsOffsets) {
   ZRZ_GlobalUnlock(handle);
   EXPECT_EQ(ZRZ_GlobalFree(handle), 0);
   EXPECT_EQ(XNVGETINFO(5, 0x7FF0, nullptr), 0) << "a block that cannot be locked";
+
+  // One byte short of the answer: nothing is written.
+  const uint16_t small = ZRZ_GlobalAlloc(0x2002, static_cast<uint32_t>(size - 1));
+  ASSERT_NE(small, 0);
+  EXPECT_EQ(XNVGETINFO(5, static_cast<int16_t>(small), nullptr), 0);
+  const auto* untouched = static_cast<const unsigned char*>(ZRZ_GlobalLock(small));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(untouched), 40), std::string(40, '\0'));
+  EXPECT_EQ(ZRZ_GlobalUnlock(small), 0) << "the query left the block unlocked";
+  EXPECT_EQ(ZRZ_GlobalFree(small), 0);
 }
 
 TEST(QueryLanguage, FallsBackToTheDefaultTexts) {

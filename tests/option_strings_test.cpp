@@ -229,7 +229,7 @@ TEST(OptionListTest, SubdispEntryIsRecordedAndNotParsed) {
   ListFixture list;
   list.fill(c,
             {"", "subdisp.wk1", "/V0", "/B", "/T=SubDisp=0a1B2c3D.tmp", "/N", "/t=subdisp2.tmp"});
-  apply_subdisp_rule(c);
+  apply_subdisp_rule(c, 4);
   EXPECT_STREQ(c.frame.option_list.entries[1], "subdisp.wk1");
   EXPECT_STREQ(c.frame.option_list.entries[4], "//***");
   EXPECT_STREQ(c.frame.option_list.entries[6], "/t=subdisp2.tmp");
@@ -247,7 +247,7 @@ TEST(OptionListTest, SubdispValueEndsAtTheFirstNonDigit) {
   ConversionInstance& c = t.get();
   ListFixture list;
   list.fill(c, {"", "out.wk1", "/V0", "/B", "/SUBDISP=abc;1"});
-  apply_subdisp_rule(c);
+  apply_subdisp_rule(c, 4);
   const uint8_t value[4] = {0xAB, 0xC0, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(c.options.records.subdisp_value, value, 4), 0);
 }

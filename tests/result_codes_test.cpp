@@ -216,12 +216,18 @@ TEST_F(HostConversion, BuffersBackOffWhenMemoryIsShort) {
   }
 }
 
-TEST(FileConversion, MissingInputThroughThePlatformGivesThreeAndWritesNothing) {
+TEST(FileConversion, InputThePlatformCannotOpenGivesThreeAndWritesNothing) {
+  // A missing document, and a folder named as the document.
   TempDir dir;
   const auto out = dir.file("out.wk1");
+  std::filesystem::create_directory(dir.file("folder.xnv"));
   const char* keep[] = {"/DT", nullptr};
-  EXPECT_EQ(XNVTO(dir.file("nothing.xnv").c_str(), out.c_str(), "1", keep, nullptr), 3);
-  EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::file_size(out) == 0);
+  for (const char* name : {"nothing.xnv", "folder.xnv"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(XNVTO(dir.file(name).c_str(), out.c_str(), "1", keep, nullptr), 3);
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.xnv")));
 }
 
 TEST(FileConversion, IntermediateDocumentIsDeletedUnlessKept) {
