@@ -270,6 +270,27 @@ TEST(DescriptorRun, HostStopsAndFailuresComeBackAsTheHostsValues) {
   }
 }
 
+TEST(DescriptorRun, ResultCodesComeBackAs32BitValues) {
+  const std::string long_name(5000, 'n');
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* output_path;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"warnings", "a\x01b", "sheet.wk1", 12},
+      {"a worksheet name too long", "ab", long_name.c_str(), 3},
+  };
+  for (const Case& c : cases) {
+    StreamHost h;
+    h.input = c.document;
+    EXPECT_EQ(h.run(kDescription, ZRZ_RUN_CAPABILITIES, c.output_path), c.expected) << c.what;
+    const std::string expected = c.expected == 12 ? convert(c.document, "1").worksheet : "";
+    EXPECT_EQ(h.output, expected) << c.what;
+  }
+}
+
 TEST(DescriptorRun, OnlyAFormatDescriptionChangesTheVersionCode) {
   const std::string doc = sample_document();
   const std::string version_1a = convert(doc, "0").worksheet;
