@@ -57,6 +57,15 @@ int32_t proxy_call(ConversionInstance& c, int16_t operation) {
   fatal_exit(c, 0);
 }
 
+// A copy of name in a block of the run, or nullptr.
+char* copy_name(ConversionInstance& c, const char* name) {
+  const std::size_t n = std::strlen(name);
+  if (n >= MAX_BLOCK_REQUEST) return nullptr;
+  auto* copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n + 1)));
+  if (copy != nullptr) std::memcpy(copy, name, n + 1);
+  return copy;
+}
+
 }  // namespace
 
 void proxy_reset_table(ConversionInstance& c, ProxyEntry* table) {
@@ -87,23 +96,34 @@ int16_t proxy_open(ConversionInstance& c, const char* name, int16_t /*mode*/) {
         if (c.proxy.table[i].state == PROXY_ENTRY_FREE) handle = i;
       }
       if (handle == -1) return -1;
+      // The entry keeps a copy of the name: a caller's name may live in a
+      // buffer that is used again for the next name (the lines of an option
+      // file), and a reference would then name that next file too.
+      char* copy = copy_name(c, name);
+      if (copy == nullptr) return -1;
       int32_t answer = 0;
       if (find_text_nocase(name, "TMP") != nullptr) {
         c.proxy.size_hint = TEMP_SIZE_HINT;
         answer = proxy_call(c, PROXY_CREATE_TEMP);
       } else {
-        c.proxy.name = name;
+        c.proxy.name = copy;
         answer = proxy_call(c, PROXY_OPEN);
         c.proxy.name = nullptr;
       }
       // Only the low 16 bits of the answer are the stream id.
       const auto stream = static_cast<uint16_t>(static_cast<uint32_t>(answer) & 0xFFFFu);
-      if (stream == 0) return -1;
+      if (stream == 0) {
+        mem_free(c, copy);
+        return -1;
+      }
       c.proxy.table[handle].stream_id = stream;
+      c.proxy.table[handle].name = copy;
     }
   }
   ProxyEntry& e = c.proxy.table[handle];
-  e.name = name;
+  // The two preset entries name long-lived buffers and take the caller's
+  // name as it is; the others keep their copy of an equal name.
+  if (handle < FIRST_OTHER_ENTRY) e.name = name;
   e.position = 0;
   e.state = PROXY_ENTRY_OPEN;
   return handle;
@@ -162,11 +182,14 @@ int16_t proxy_delete(ConversionInstance& c, const char* name) {
   if (handle == -1) return 0;
   // The host's streams 1 and 2 are never released: deleting either of the
   // conversion's own files only frees its entry.
+  ProxyEntry& e = c.proxy.table[handle];
   if (handle >= FIRST_OTHER_ENTRY) {
-    c.proxy.stream_id = c.proxy.table[handle].stream_id;
+    c.proxy.stream_id = e.stream_id;
     proxy_call(c, PROXY_RELEASE);
+    mem_free(c, const_cast<char*>(e.name));
+    e.name = nullptr;
   }
-  c.proxy.table[handle].state = PROXY_ENTRY_FREE;
+  e.state = PROXY_ENTRY_FREE;
   return 0;
 }
 

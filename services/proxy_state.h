@@ -22,7 +22,9 @@ enum ProxyEntryState : int16_t {
 // One file as the proxy knows it; its index in the table is the handle the
 // file services hand out.
 struct ProxyEntry {
-  const char* name;  // the name the entry was opened under (the caller's, not a copy)
+  // The name the entry was opened under: for the two preset entries the
+  // caller's (long-lived) buffer, for the others a block of the run.
+  const char* name;
   uint16_t stream_id;
   int32_t position;  // next byte to read or write; -1 after a failed write
   int32_t size;      // as the host reported it; -1 while not asked

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,19 @@ struct StreamHost {
   bool context_seen_wrong = false;
   int32_t nested_result = 0;  // FILTERRUN called from run_progress at 50
   bool nest = false;
+  // Files the host opens by name (run_open) as streams 10, 11, ...; temporary
+  // files (run_create_temp) are empty streams 100, 101, ...
+  std::map<std::string, std::string> named;
+  std::map<uint16_t, std::string> streams;
+  std::vector<uint32_t> size_hints;
 
   static StreamHost* current;
+
+  const std::string* content_of(uint16_t stream) const {
+    if (stream == 1) return &input;
+    const auto at = streams.find(stream);
+    return at != streams.end() ? &at->second : nullptr;
+  }
 
   static int32_t read(uint16_t stream, void* buffer, uint32_t position, uint32_t count,
                       uint32_t* bytes_read, uint32_t context) {
@@ -65,9 +77,10 @@ struct StreamHost {
       return h.status;
     }
     uint32_t n = 0;
-    if (stream == 1 && position < h.input.size()) {
-      n = static_cast<uint32_t>(std::min<std::size_t>(count, h.input.size() - position));
-      std::memcpy(buffer, h.input.data() + position, n);
+    const std::string* content = h.content_of(stream);
+    if (content != nullptr && position < content->size()) {
+      n = static_cast<uint32_t>(std::min<std::size_t>(count, content->size() - position));
+      std::memcpy(buffer, content->data() + position, n);
     }
     h.reads.push_back({stream, position, n});
     *bytes_read = n;
@@ -98,16 +111,26 @@ struct StreamHost {
     return percent == h.stop_at_percent ? 1 : 0;
   }
   static uint16_t open(const char* name) {
-    current->calls.push_back(std::string("open ") + name);
-    return 0;
+    StreamHost& h = *current;
+    h.calls.push_back(std::string("open ") + name);
+    const auto at = h.named.find(name);
+    if (at == h.named.end()) return 0;
+    const auto id = static_cast<uint16_t>(10 + std::distance(h.named.begin(), at));
+    h.streams[id] = at->second;
+    return id;
   }
   static int32_t size(uint16_t stream) {
     current->calls.push_back("size " + std::to_string(stream));
-    return stream == 1 ? static_cast<int32_t>(current->input.size()) : 0;
+    const std::string* content = current->content_of(stream);
+    return content != nullptr ? static_cast<int32_t>(content->size()) : 0;
   }
-  static uint16_t create_temp(uint32_t) {
-    current->calls.push_back("create_temp");
-    return 0;
+  static uint16_t create_temp(uint32_t size_hint) {
+    StreamHost& h = *current;
+    h.calls.push_back("create_temp");
+    h.size_hints.push_back(size_hint);
+    const auto id = static_cast<uint16_t>(100 + h.size_hints.size() - 1);
+    h.streams[id] = "";
+    return id;
   }
   static void release(uint16_t stream) {
     current->calls.push_back("release " + std::to_string(stream));
@@ -131,10 +154,11 @@ struct StreamHost {
                            .host_context = kContext};
   }
 
-  int32_t run(const char* format = kDescription, uint16_t flags = ZRZ_RUN_CAPABILITIES) {
+  int32_t run(const char* format = kDescription, uint16_t flags = ZRZ_RUN_CAPABILITIES,
+              const char* output_path = "sheet.wk1") {
     current = this;
     const FilterRunRecord r = record(flags);
-    return FILTERRUN(&r, "sheet.wk1", format);
+    return FILTERRUN(&r, output_path, format);
   }
 };
 
@@ -246,6 +270,27 @@ TEST(DescriptorRun, HostStopsAndFailuresComeBackAsTheHostsValues) {
   }
 }
 
+TEST(DescriptorRun, ResultCodesComeBackAs32BitValues) {
+  const std::string long_name(5000, 'n');
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* output_path;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"warnings", "a\x01b", "sheet.wk1", 12},
+      {"a worksheet name too long", "ab", long_name.c_str(), 3},
+  };
+  for (const Case& c : cases) {
+    StreamHost h;
+    h.input = c.document;
+    EXPECT_EQ(h.run(kDescription, ZRZ_RUN_CAPABILITIES, c.output_path), c.expected) << c.what;
+    const std::string expected = c.expected == 12 ? convert(c.document, "1").worksheet : "";
+    EXPECT_EQ(h.output, expected) << c.what;
+  }
+}
+
 TEST(DescriptorRun, OnlyAFormatDescriptionChangesTheVersionCode) {
   const std::string doc = sample_document();
   const std::string version_1a = convert(doc, "0").worksheet;
@@ -280,6 +325,44 @@ TEST(DescriptorRun, OnlyAFormatDescriptionChangesTheVersionCode) {
   unknown.input = doc;
   EXPECT_EQ(unknown.run("no such format"), 0);
   EXPECT_EQ(unknown.output, version_2x);
+}
+
+// Other files than the two preset ones reach the host by name: an option file
+// named like a worksheet, /C=name, is opened with run_open, one whose name
+// holds TMP is created with run_create_temp; each keeps its own stream.
+TEST(DescriptorRun, OtherFilesAreTheHostsNamedStreams) {
+  const std::string doc = sample_document();
+  StreamHost h;
+  h.input = doc;
+  // Option files named at the same place of consecutive lines: each is
+  // its own file, and the last one turns progress off.
+  h.named["outer.opt"] = "/C=first.opt\r\n/C=other.opt\r\n/C=scratch.tmp\r\n";
+  h.named["first.opt"] = "/Q5\r\n";
+  h.named["other.opt"] = "/N\r\n";
+  EXPECT_EQ(h.run(kDescription, ZRZ_RUN_CAPABILITIES, "/C=outer.opt"), 0);
+  EXPECT_EQ(h.output, convert(doc, "1").worksheet);
+  EXPECT_TRUE(h.progress.empty()) << "other.opt was not read";
+  auto count = [&h](const std::string& call) {
+    return std::count(h.calls.begin(), h.calls.end(), call);
+  };
+  EXPECT_EQ(count("open outer.opt"), 1);
+  EXPECT_EQ(count("open first.opt"), 1);
+  EXPECT_EQ(count("open other.opt"), 1);
+  EXPECT_EQ(count("create_temp"), 1);
+  EXPECT_EQ(h.size_hints, std::vector<uint32_t>{5000});
+  // Every file's size is asked once, of its own stream, and each is read
+  // from its start.
+  for (const char* sized : {"size 1", "size 10", "size 11", "size 12", "size 100"}) {
+    EXPECT_EQ(count(sized), 1) << sized;
+  }
+  std::map<uint16_t, uint32_t> next;
+  for (const Transfer& t : h.reads) {
+    EXPECT_EQ(t.position, next[t.stream]) << "stream " << t.stream;
+    next[t.stream] = t.position + t.count;
+  }
+  EXPECT_EQ(next[10], h.named["first.opt"].size());
+  EXPECT_EQ(next[11], h.named["other.opt"].size());
+  EXPECT_EQ(next[12], h.named["outer.opt"].size());
 }
 
 TEST(DescriptorRun, RepeatedRunsTakeNoMemory) {

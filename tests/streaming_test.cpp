@@ -2,11 +2,14 @@
 // worksheet as a file conversion, whatever the block sizes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frame/conversion_driver.h"
 #include "include/zrz20t.h"
 #include "platform/global_memory.h"
+#include "platform/local_heap.h"
 #include "tests/support/conversion_harness.h"
 
 namespace zrz::testing {
@@ -20,6 +23,12 @@ std::string sample_document() {
          "$" + std::to_string(i) + token("HNL");
   }
   return d;
+}
+
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
 }
 
 class Streaming : public ::testing::Test {
@@ -79,6 +88,50 @@ TEST_F(Streaming, EmptyFirstBlockIsAnEmptyDocument) {
   EXPECT_EQ(STOPXNVCONVERTER(h), 0);
   EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), 0) << "a released handle";
   EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+}
+
+TEST_F(Streaming, AStackThatCannotBeHadEndsTheConversion) {
+  const platform::LocalHeapSettings saved = platform::local_heap_defaults();
+  platform::set_local_heap_defaults({PRIVATE_STACK_SIZE - 1, 0, 1});
+  const uint16_t h = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+  platform::set_local_heap_defaults(saved);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), -8);
+  // The converter never ran: later blocks find an ended conversion.
+  EXPECT_EQ(PUTXNVTEMPBLOCK("abc", 3, h), 0);
+  EXPECT_EQ(PUTXNVTEMPBLOCK(nullptr, 0, h), 0);
+  EXPECT_FALSE(std::filesystem::exists(out_));
+  EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+}
+
+// The stop closes the worksheet, whether the conversion ended or not, and
+// deletes neither it nor a file under the intermediate document's name.
+TEST_F(Streaming, StoppingClosesTheWorksheetAndDeletesNothing) {
+  const std::string doc = sample_document();
+  const std::string reference = convert(doc, "1").worksheet;
+  const std::filesystem::path named = dir_.file("doc.tmp");
+  for (const bool to_the_end : {false, true}) {
+    write_file(named, "the host's own file");
+    std::filesystem::remove(out_);
+    const int descriptors = open_descriptors();
+    const uint16_t h = STARTXNVCONVERTER(named.c_str(), out_.c_str(), "1", nullptr, nullptr);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(PUTXNVTEMPBLOCK(doc.data(), 4000, h), 0);
+    if (to_the_end) {
+      ASSERT_EQ(PUTXNVTEMPBLOCK(doc.data() + 4000, static_cast<uint16_t>(doc.size() - 4000), h), 0);
+      ASSERT_EQ(PUTXNVTEMPBLOCK(nullptr, 0, h), 0);
+    }
+    EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+    EXPECT_EQ(open_descriptors(), descriptors) << "to the end " << to_the_end;
+    EXPECT_EQ(read_file(named), "the host's own file") << "to the end " << to_the_end;
+    ASSERT_TRUE(std::filesystem::exists(out_)) << "to the end " << to_the_end;
+    const std::string written = read_file(out_);
+    if (to_the_end) {
+      EXPECT_EQ(written, reference);
+    } else {
+      EXPECT_EQ(written, reference.substr(0, written.size())) << "a true beginning";
+    }
+  }
 }
 
 TEST_F(Streaming, UnknownHandlesAreAnsweredWithZero) {
