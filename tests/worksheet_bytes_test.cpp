@@ -68,6 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                   kBof + kMargins + label(0, 0, "abcdefgh ") + label(1, 0, "yz") + kEof},
         BytesCase{"never_cut_without_extra_parsing", "abcdefgh yz", "2", 0,
                   kBof + kMargins + label(0, 0, "abcdefgh yz") + kEof},
+        // Tab stops at 0, 9 and 20 with the left margin at 1: the stop at 0
+        // only moves the start, column 0 keeps the width 9 (no record) and
+        // column 1 gets 11. A row ended before the first text character
+        // comes before the layout records.
+        BytesCase{"row_before_text_precedes_layout",
+                  token("NTB", {"80", "40", "08"}) + token("HHC") + token("HNL") + "a", "1", 0,
+                  kBof + label(0, 0, "-") + bytes("08 00 03 00 01 00 0B") + kMargins +
+                      label(0, 1, "a") + kEof},
+        // Tab stops at 0, 8 and 20 give the widths 8 and 12, which cut the
+        // first field after its eighth byte (a space) and let a label of 20
+        // characters cover columns 0 and 1 only: 5 lands in column 2, not 3.
+        BytesCase{"tab_stop_widths_cut_and_push",
+                  token("NTB", {"80", "80", "08"}) + "abcdefg wxyz" + token("HNL") +
+                      "abcdefghijklmnopqrst" + token("TAB") + "5",
+                  "1", 0,
+                  kBof + bytes("08 00 03 00 00 00 08 08 00 03 00 01 00 0C") + kMargins +
+                      label(0, 0, "abcdefg ") + label(1, 0, "wxyz") +
+                      label(0, 1, "abcdefghijklmnopqrst") +
+                      bytes("0E 00 0D 00 80 02 00 01 00 00 00 00 00 00 00 14 40") + kEof},
         // The version code's decimal comma and currency reach the cell.
         BytesCase{
             "decimal_comma_and_currency", "DM 34,50", "1012DM", 0,
@@ -99,15 +118,17 @@ TEST(WorksheetCells, LongLabelPushesNextCellRight) {
 }
 
 TEST(WorksheetCells, FullLineContinuesInNextRowOfSameColumn) {
-  // A tab and 2031 letters fill the line to 2032 bytes; three more follow.
-  const std::string doc = token("TAB") + std::string(2031, 'x') + "abc";
+  // Two indents and a soft row end start row 1 in column 2; there a tab and
+  // 2031 letters fill the line to 2032 bytes, and three more follow.
+  const std::string doc = token("STM", {"4"}) + token("STM", {"4"}) + token("SHL") + token("TAB") +
+                          std::string(2031, 'x') + "abc";
   const auto cells = cells_of(convert(doc).worksheet);
   ASSERT_EQ(cells.size(), 2u);
-  EXPECT_EQ(cells[0].row, 0);
-  EXPECT_EQ(cells[0].column, 1);
+  EXPECT_EQ(cells[0].row, 1);
+  EXPECT_EQ(cells[0].column, 3);
   EXPECT_EQ(cells[0].text, "'" + std::string(2031, 'x'));
-  EXPECT_EQ(cells[1].row, 1);
-  EXPECT_EQ(cells[1].column, 0);  // the row start column did not change
+  EXPECT_EQ(cells[1].row, 2);
+  EXPECT_EQ(cells[1].column, 2);  // the row start column did not change
   EXPECT_EQ(cells[1].text, "'abc");
 }
 
