@@ -126,6 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                   token("STM", {"4"}) + token("STM", {"4"}) + "a" + token("SHL") + "b" +
                       token("SHL") + "c" + token("HNL") + "d",
                   "1", "0/0:a; 2/1:b; 2/2:c; 0/3:d"},
+        // No cell goes to column 256 or beyond: a label pushed past the last
+        // column takes the row's end with it, and a row that starts there
+        // writes nothing.
+        TokenCase{
+            "push_past_last_column",
+            repeat(token("STM", {"4"}), 254) + token("SHL") + "abcdefghijkl" + token("TAB") + "5",
+            "1", "254/1:abcdefghijkl"},
+        TokenCase{"row_starting_past_last_column",
+                  repeat(token("STM", {"4"}), 256) + token("SHL") + "a" + token("TAB") + "5", "1",
+                  ""},
         // Character values by target mode and translation.
         TokenCase{"ucs_translated", "a" + token("UCS", {"84", "14", "80"}) + "b", "1",
                   "0/0:a<E4><B6><C7>b"},
