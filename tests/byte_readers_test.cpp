@@ -39,6 +39,28 @@ TEST(MemoryBlocks, FramesAreCheckedBeforeRelease) {
   EXPECT_NE(mem_alloc(c, 4), nullptr) << "a fresh list after releasing all";
 }
 
+TEST(MemoryBlocks, ReleasedBlocksLeaveTheirNeighboursLinked) {
+  TestInstance t;
+  ConversionInstance& c = t.get();
+  auto header = [](void* data) {
+    return reinterpret_cast<MemoryBlockHeader*>(static_cast<uint8_t*>(data) - 20);
+  };
+  MemoryBlockHeader* a = header(mem_alloc(c, 4));
+  void* b = mem_alloc(c, 4);
+  void* last = mem_alloc(c, 4);
+  mem_free(c, b);
+  EXPECT_EQ(a->next, header(last));
+  EXPECT_EQ(header(last)->prev, a);
+  mem_free(c, last);
+  EXPECT_EQ(c.memory.last_block, a);
+  EXPECT_EQ(a->next, nullptr);
+  MemoryBlockHeader* d = header(mem_alloc(c, 4));
+  EXPECT_EQ(a->next, d);
+  EXPECT_EQ(d->prev, a);
+  EXPECT_EQ(c.memory.first_block, a);
+  EXPECT_EQ(c.memory.last_block, d);
+}
+
 // An instance reading document through the buffer set-up, as a conversion does.
 class Reader : public ::testing::Test {
  protected:
@@ -70,6 +92,14 @@ TEST_F(Reader, PushBackIsLastInFirstOutAndOutlivesTheEnd) {
   EXPECT_EQ(take(2), (std::vector<int16_t>{255, -1}));
   for (char ch : std::string("ABC")) unget_byte(c(), ch);
   EXPECT_EQ(take(4), (std::vector<int16_t>{'C', 'B', 'A', -1}));
+}
+
+TEST_F(Reader, EmptyDocumentIsReadOnceAndGivesNothingBack) {
+  open("");
+  check_first_token(c());
+  EXPECT_EQ(c().input.push_back_top, 0);
+  EXPECT_EQ(get_byte(c()), -1);
+  EXPECT_EQ(MemoryHost::get().reads, 1) << "no read after the one at opening";
 }
 
 TEST_F(Reader, BlockBoundaryRefillsBeforeTheLastByte) {
@@ -198,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{"hex_empty_last", "\x1e", true, -1, 0x1e},
                       ParamCase{"hex_8000_last", "8000\x1e", true, -1, 0x1e},
                       ParamCase{"hex_8000_separated", "8000\x1f", true, -32768, -1},
+                      ParamCase{"decimal_empty", "\x1f", false, 0, -1},
                       ParamCase{"decimal_sign_ignored", "-12\x1f", false, 12, -1},
                       ParamCase{"decimal_wraps", "40000\x1f", false, -25536, -1},
                       ParamCase{"decimal_zero_last", "0\x1e", false, 0, 0x1e},
@@ -238,6 +269,7 @@ TEST_F(Reader, FirstTokenCheckKeepsAnythingButDid) {
       "\x1b\x1d"
       "D");
   check_first_token(c());
+  EXPECT_EQ(c().input.end_of_input_count, 5) << "read past the end twice";
   EXPECT_EQ(take(4), (std::vector<int16_t>{0x1b, 0x1d, 'D', -1}));
 }
 

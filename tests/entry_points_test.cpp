@@ -2,12 +2,15 @@
 // several hosts converting at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frame/instance_registry.h"
+#include "frame/library_data.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"
@@ -52,6 +55,7 @@ uint16_t counting_allocator(uint16_t flags, uint32_t size) {
 uint16_t failing_allocator(uint16_t, uint32_t) { return 0; }
 
 TEST_F(EntryPoints, AllFiveGiveTheSameWorksheet) {
+  allocations = 0;
   // ZRZT and XNVTOEMALLOC take no options: their fourth argument is ignored,
   // so the input is deleted unless named as kept some other way.
   const char* keep_and_version[] = {"/DT", "/V2", nullptr};
@@ -90,16 +94,40 @@ TEST_F(EntryPoints, CallbackRunsInTheDataSegmentTheHostNames) {
   EXPECT_EQ(output(), reference_);
 }
 
-TEST_F(EntryPoints, FormatDescriptionSelectsItsVersionCode) {
-  // The description maps to version code 1; other letter case is taken as a
-  // version code itself, whose first character selects version 2.x as well.
-  EXPECT_EQ(XNVTO(in_.c_str(), out_.c_str(), "Lotus 123 1A, 2.0, 2.1, 3.0, 4.0", keep_, nullptr),
-            0);
-  EXPECT_EQ(output(), reference_);
-  // Version 1A caps widths and never translates; this document shows no
-  // difference, a version-2 "No Extra Parsing" code neither.
-  EXPECT_EQ(XNVTO(in_.c_str(), out_.c_str(), nullptr, keep_, nullptr), 0);
-  EXPECT_EQ(output(), reference_);
+TEST(FormatName, SelectsTheVersionCode) {
+  // "$5" is a number only with the dollar as currency; the character 0x84
+  // is translated only for version 2.x. The description stands for code
+  // "1"; the same words in other letter case are a version code themselves,
+  // whose fifth to eighth characters ("s 12") become the currency symbol.
+  const std::string doc = "$5" + token("TAB") + token("UCS", {"84"});
+  struct Case {
+    const char* format;
+    bool number;
+    char character;
+  };
+  const Case cases[] = {
+      {"Lotus 123 1A, 2.0, 2.1, 3.0, 4.0", true, '\xE4'},
+      {"lotus 123 1a, 2.0, 2.1, 3.0, 4.0", false, '\xE4'},
+      {"LOTUS 123 1A, 2.0, 2.1, 3.0, 4.0", false, '\xE4'},
+      {"1", true, '\xE4'},
+      {"", true, '\x84'},
+      {nullptr, true, '\x84'},
+  };
+  // Conversions in the library's own data leave their version code there
+  // for every later copy; these start as from a freshly loaded library.
+  char* library_version = library_data().frame.v_option_buffer;
+  const std::string saved = library_version;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format != nullptr ? c.format : "(null)");
+    std::snprintf(library_version, VERSION_BUFFER_SIZE, "/V0");
+    const Conversion r = convert(doc, c.format);
+    ASSERT_EQ(r.code, 0);
+    const std::vector<Cell> cells = cells_of(r.worksheet);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].number, c.number);
+    EXPECT_EQ(cells[1].text, std::string("'") + c.character);
+  }
+  std::snprintf(library_version, VERSION_BUFFER_SIZE, "%s", saved.c_str());
 }
 
 TEST_F(EntryPoints, HostFileTableServesEveryFileOperation) {
@@ -123,8 +151,57 @@ TEST_F(EntryPoints, HostTableStopsAtItsFirstNullEntry) {
   const zrz_host_function partial[] = {full[0], full[1], nullptr, full[3]};
   EXPECT_EQ(XNVTOIFS("doc", out_.c_str(), "1", keep_, nullptr, partial), 4);
   EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "open doc"), h.calls.end());
-  EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "close"), 0);
+  EXPECT_EQ(std::count_if(h.calls.begin(), h.calls.end(),
+                          [](const std::string& call) { return call.starts_with("close"); }),
+            0);
   EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "write 2048"), 0);
+}
+
+TEST_F(EntryPoints, HostTableWithoutSeekKeepsDeleteAndSizeFromTheHost) {
+  // The copy stops at the empty seek slot, so the host's delete and size
+  // are never taken: the size comes from the platform (no such file: 0) and
+  // the delete goes there too.
+  MemoryHost& h = MemoryHost::get();
+  h.reset();
+  const std::string doc = dir_.file("doc").string();
+  h.files[doc] = kDocument;
+  const zrz_host_function* full = MemoryHost::table();
+  const zrz_host_function no_seek[] = {full[0], full[1], full[2], full[3],
+                                       nullptr, full[5], full[6], full[7]};
+  EXPECT_EQ(XNVTOIFS(doc.c_str(), "sheet", "1", nullptr, nullptr, no_seek), 0);
+  EXPECT_EQ(h.files["sheet"], reference_);
+  EXPECT_EQ(h.calls.front(), "open " + doc);
+  EXPECT_EQ(h.calls.back(), "close " + doc);
+  EXPECT_EQ(h.files.count(doc), 1u);
+}
+
+TEST_F(EntryPoints, HostArgumentsAreTakenOverWithinTheirLimits) {
+  MemoryHost& h = MemoryHost::get();
+  // No name for the document, null or empty: the name in the library's data
+  // is read, the default one in a freshly loaded library (conversions in the
+  // library's own data leave theirs there).
+  char* library_name = library_data().files.intermediate_file_name;
+  const std::string saved = library_name;
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    std::snprintf(library_name, PATH_BUFFER_SIZE, "zrz99int.tmp");
+    h.reset();
+    h.files["zrz99int.tmp"] = kDocument;
+    EXPECT_EQ(XNVTOIFS(name, "sheet", "1", nullptr, nullptr, MemoryHost::table()), 0);
+    EXPECT_EQ(h.files["sheet"], reference_);
+    EXPECT_EQ(h.files.count("zrz99int.tmp"), 0u);
+  }
+  std::snprintf(library_name, PATH_BUFFER_SIZE, "%s", saved.c_str());
+  // The 25th host option is taken, a 26th is not.
+  for (const std::size_t position : {std::size_t{25}, std::size_t{26}}) {
+    SCOPED_TRACE(position);
+    h.reset();
+    h.files["doc"] = kDocument;
+    std::vector<const char*> options(position - 1, "/A");
+    options.push_back("/DT");
+    options.push_back(nullptr);
+    EXPECT_EQ(XNVTOIFS("doc", "sheet", "1", options.data(), nullptr, MemoryHost::table()), 0);
+    EXPECT_EQ(h.files.count("doc"), position == 25 ? 1u : 0u);
+  }
 }
 
 TEST_F(EntryPoints, DocumentNameHoldingSubdispStillNamesTheDocument) {

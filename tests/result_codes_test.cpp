@@ -53,6 +53,18 @@ class HostConversion : public ::testing::Test {
     const auto& calls = MemoryHost::get().calls;
     return std::find(calls.begin(), calls.end(), std::string("delete ") + name) != calls.end();
   }
+  // The host calls after the last read or write: how the files were closed
+  // and deleted, in order.
+  static std::string ending() {
+    const auto& calls = MemoryHost::get().calls;
+    auto from = calls.end();
+    while (from != calls.begin() && *(from - 1) != "read" && !(from - 1)->starts_with("write ")) {
+      --from;
+    }
+    std::string out;
+    for (auto it = from; it != calls.end(); ++it) out += (out.empty() ? "" : ", ") + *it;
+    return out;
+  }
 };
 
 struct FailureCase {
@@ -63,7 +75,10 @@ struct FailureCase {
   int16_t write_result;
   int16_t code;
   bool worksheet_kept;
+  const char* ending;
 };
+
+constexpr const char* kAborted = "close in.xnv, close out.wk1, delete in.xnv, delete out.wk1";
 
 class HostFailures : public HostConversion, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -77,18 +92,22 @@ TEST_P(HostFailures, EndWithTheirCodeAndCloseEverything) {
   EXPECT_EQ(run(rows_document(400)), c.code);
   EXPECT_EQ(has_output(), c.worksheet_kept);
   EXPECT_EQ(h.open_count, 0) << "every file is closed";
-  EXPECT_TRUE(deleted("in.xnv") || c.code == 8) << "the intermediate document is deleted";
+  EXPECT_EQ(ending(), c.ending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, HostFailures,
-    ::testing::Values(FailureCase{"success", 0, 0, 0, 0, 0, true},
-                      FailureCase{"read_fails_at_refill", 2, -1, 0, 0, 2, false},
-                      FailureCase{"first_read_fails", 1, -1, 0, 0, 8, true},
-                      FailureCase{"write_fails", 0, 0, 1, -1, 4, false},
-                      FailureCase{"write_fails_later", 0, 0, 3, -5, 4, false},
-                      FailureCase{"disk_full", 0, 0, 1, 0, 10, false},
-                      FailureCase{"disk_full_later", 0, 0, 2, 0, 10, false}),
+    // The normal end closes the worksheet first; an abort closes the
+    // document first and deletes both; a failed set-up leaves the closing to
+    // the clean-up, in the order the files were opened, and deletes nothing.
+    ::testing::Values(
+        FailureCase{"success", 0, 0, 0, 0, 0, true, "close out.wk1, close in.xnv, delete in.xnv"},
+        FailureCase{"read_fails_at_refill", 2, -1, 0, 0, 2, false, kAborted},
+        FailureCase{"first_read_fails", 1, -1, 0, 0, 8, true, "close in.xnv, close out.wk1"},
+        FailureCase{"write_fails", 0, 0, 1, -1, 4, false, kAborted},
+        FailureCase{"write_fails_later", 0, 0, 3, -5, 4, false, kAborted},
+        FailureCase{"disk_full", 0, 0, 1, 0, 10, false, kAborted},
+        FailureCase{"disk_full_later", 0, 0, 2, 0, 10, false, kAborted}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(HostConversion, ShortWritesStillGiveTheWholeWorksheet) {
@@ -119,8 +138,8 @@ TEST_F(HostConversion, StopAtFirstReportLeavesNoWorksheet) {
   stop_at = 0;
   EXPECT_EQ(run(rows_document(50), {}, record_progress), 13);
   EXPECT_EQ(reports, std::vector<int16_t>{0});
-  EXPECT_FALSE(has_output());
-  EXPECT_FALSE(deleted("out.wk1")) << "the worksheet was not begun yet";
+  // Nothing is open yet: the document is deleted, the worksheet was not begun.
+  EXPECT_EQ(MemoryHost::get().calls, (std::vector<std::string>{"size in.xnv", "delete in.xnv"}));
 }
 
 TEST_F(HostConversion, StopInTheMiddleDeletesTheWorksheet) {
@@ -180,6 +199,7 @@ TEST_F(HostConversion, OutOfMemoryAtAnyAllocationEndsCleanly) {
       if (part.size() > 100) {
         partial_seen = true;
         EXPECT_EQ(whole.compare(0, part.size(), part), 0) << "a kept worksheet is a true beginning";
+        EXPECT_EQ(ending(), "close in.xnv, close out.wk1, delete in.xnv") << "allocation " << k;
       }
     }
     if (code == 0) {

@@ -59,8 +59,9 @@ int16_t host_write(uint32_t handle, const void* buffer, uint16_t count) {
 
 void host_close(uint32_t handle) {
   MemoryHost& h = MemoryHost::get();
-  h.calls.push_back("close");
-  if (OpenFile* f = file_of(handle)) {
+  OpenFile* f = file_of(handle);
+  h.calls.push_back(f != nullptr ? "close " + f->name : std::string("close"));
+  if (f != nullptr) {
     f->live = false;
     --h.open_count;
   }

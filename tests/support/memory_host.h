@@ -15,7 +15,7 @@ namespace zrz::testing {
 struct MemoryHost {
   std::map<std::string, std::string> files;
   std::vector<std::string>
-      calls;  // "open NAME", "read", "write N", "close", "delete NAME", "size NAME"
+      calls;  // "open NAME", "read", "write N", "close NAME", "delete NAME", "size NAME"
   std::vector<uint16_t> write_sizes;  // counts asked of every write
   int fail_read_at = 0;               // the n-th read answers read_failure (0: never)
   int16_t read_failure = -1;
