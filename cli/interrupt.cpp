@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,11 @@ void install_interrupt_handler() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   ::sigaction(SIGINT, &action, nullptr);
+  // A mask inherited from whoever started the tool must not hold Ctrl-C back.
+  sigset_t interrupt_only;
+  sigemptyset(&interrupt_only);
+  sigaddset(&interrupt_only, SIGINT);
+  ::pthread_sigmask(SIG_UNBLOCK, &interrupt_only, nullptr);
 }
 
 bool interrupted() { return g_interrupted.load(); }

@@ -143,6 +143,21 @@ bool have(const char* tool) {
 }
 
 // Waits (at most a minute) until path exists.
+// Sends SIGINT once the program catches it, as Ctrl-C would reach it.
+void interrupt(pid_t pid) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = read_file(status);
+    const std::size_t at = text.find("SigCgt:");
+    if (at != std::string::npos &&
+        (std::stoull(text.substr(at + 7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(::kill(pid, SIGINT), 0);
+}
+
 bool appears(const fs::path& path) {
   for (int i = 0; i < 6000 && !fs::exists(path); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -507,7 +522,7 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
     const std::string first(before, 'a');
     ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
-    ::kill(child.pid(), SIGINT);
+    interrupt(child.pid());
     // It stops reading at once, not at the end of the input.
     const std::string more(65536, 'x');
     std::size_t taken = 0;
@@ -536,7 +551,7 @@ TEST_F(CliInterrupt, StopsAStreamingConversionAndRemovesItsWorksheet) {
   const std::string rows = "a" + tab() + "b" + line_end() + "1" + tab() + "2" + line_end();
   ASSERT_EQ(::write(child.stdin_fd(), rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
   ASSERT_TRUE(appears(out)) << "the converter has the first block";
-  ::kill(child.pid(), SIGINT);
+  interrupt(child.pid());
   const Finished r = child.finish();
   ::close(child.stdin_fd());
   EXPECT_EQ(r.signal, SIGINT) << r.err;
