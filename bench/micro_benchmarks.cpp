@@ -49,7 +49,7 @@ class Fixture {
     c.files.host_table[ZRZ_HOST_WRITE] = reinterpret_cast<zrz_host_function>(host_write);
     c.files.host_table[ZRZ_HOST_CLOSE] = reinterpret_cast<zrz_host_function>(host_close);
     c.files.host_table_present = 1;
-    c.options.option_flags = OPTION_NO_PROGRESS;
+    c.options.option_flags = OPTION_FLAG_NO_PROGRESS;
     c.input.progress_period = MAX_PROGRESS_PERIOD;
     c.setup.target_mode = TARGET_2X;
     std::memcpy(c.numbers.currency_text, "$", 2);

@@ -118,7 +118,6 @@ struct InputStream {
   uint16_t progress_counter;
   int16_t progress_percent;
   int16_t output_state;
-  int16_t progress_off;
 };
 
 struct OutputStream {

@@ -4,13 +4,6 @@
 #include "services/file_services.h"
 
 namespace zrz {
-namespace {
-
-bool progress_off(const ConversionInstance& c) {
-  return (c.options.option_flags & OPTION_NO_PROGRESS) != 0;
-}
-
-}  // namespace
 
 void input_progress_step(ConversionInstance& c) {
   InputStream& in = c.input;

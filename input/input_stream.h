@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "frame/conversion_instance.h"
+#include "services/option_strings.h"
 
 namespace zrz {
 
 constexpr int16_t END_OF_INPUT = -1;
 constexpr uint16_t MAX_PROGRESS_PERIOD = 65500;
 constexpr int16_t READ_PAST_END_LIMIT = 50;
-constexpr uint16_t OPTION_NO_PROGRESS = 0x0080;
 
 // The rarer paths of get_byte, out of line.
 void input_progress_step(ConversionInstance& c);
@@ -39,11 +39,16 @@ inline int16_t get_byte(ConversionInstance& c) {
   return input_past_end(c);
 }
 
+// Progress reporting turned off by the N option.
+inline bool progress_off(const ConversionInstance& c) {
+  return (c.options.option_flags & OPTION_FLAG_NO_PROGRESS) != 0;
+}
+
 // True once no progress step of this conversion can do anything: the
 // percentage has reached 100, or progress reporting is off. Both last to
 // the end of the conversion.
 inline bool progress_settled(const ConversionInstance& c) {
-  return c.input.progress_percent >= 100 || (c.options.option_flags & OPTION_NO_PROGRESS) != 0;
+  return c.input.progress_percent >= 100 || progress_off(c);
 }
 
 // Takes the text bytes (0x20 to 0x7F) that come next, at most max of them,

@@ -72,7 +72,7 @@ class Reader : public ::testing::Test {
     const zrz_host_function* table = MemoryHost::table();
     for (int i = 0; i < HOST_FILE_SLOTS; ++i) c.files.host_table[i] = table[i];
     c.files.host_table_present = 1;
-    c.options.option_flags = OPTION_NO_PROGRESS;
+    c.options.option_flags = OPTION_FLAG_NO_PROGRESS;
     c.input.progress_period = 0xFFFF;
     const int16_t in = file_open(c, "doc", FILE_MODE_READ);
     const int16_t out = file_open(c, "out", FILE_MODE_CREATE);
@@ -136,7 +136,7 @@ class TextRun : public Reader, public ::testing::WithParamInterface<RunCase> {
  protected:
   void open_at_progress(const RunCase& p) {
     open(p.document);
-    c().options.option_flags = p.progress_off ? OPTION_NO_PROGRESS : 0;
+    c().options.option_flags = p.progress_off ? OPTION_FLAG_NO_PROGRESS : 0;
     c().input.progress_period = p.period;
     c().input.progress_counter = p.counter;
     c().input.progress_percent = p.percent;
