@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/result_codes.h"
 #include "frame/frame_link.h"
 #include "frame/instance_registry.h"
 #include "frame/library_data.h"
-#include "frame/result_codes.h"
 #include "host_api/format_descriptions.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"

@@ -1,6 +1,6 @@
 #include "frame/frame_link.h"
 
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 #include "worksheet/main_loop.h"
 
 namespace zrz {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/conversion_instance.h"
+#include "core/instance.h"
 #include "platform/stack_switch.h"
 
 namespace zrz {

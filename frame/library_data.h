@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-#include "frame/conversion_instance.h"
+#include "core/instance.h"
 
 namespace zrz {
+
+// The values of a freshly loaded library.
+void initialise_library_data(ConversionInstance& data);
 
 ConversionInstance& library_data();
 uint16_t library_selector();

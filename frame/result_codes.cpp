@@ -1,4 +1,4 @@
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 
 #include "frame/frame_link.h"
 #include "input/input_stream.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
+#include "core/result_codes.h"
 #include "frame/conversion_driver.h"
 #include "frame/frame_link.h"
 #include "frame/library_data.h"
-#include "frame/result_codes.h"
 #include "host_api/format_descriptions.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"

@@ -2,11 +2,11 @@
 // by block; between blocks the converter waits on its private stack.
 #include <new>
 
+#include "core/result_codes.h"
 #include "frame/conversion_driver.h"
 #include "frame/frame_link.h"
 #include "frame/instance_registry.h"
 #include "frame/library_data.h"
-#include "frame/result_codes.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"

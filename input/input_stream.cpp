@@ -1,6 +1,6 @@
 #include "input/input_stream.h"
 
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 #include "services/file_services.h"
 
 namespace zrz {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/conversion_instance.h"
+#include "core/instance.h"
 
 namespace zrz {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/result_codes.h"
 #include "frame/frame_link.h"
-#include "frame/result_codes.h"
 #include "services/memory_blocks.h"
 #include "services/option_strings.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 #include "input/input_stream.h"
 #include "input/token_syntax.h"
 #include "services/file_services.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 #include "input/input_stream.h"
 #include "input/token_dispatch.h"
 #include "services/memory_blocks.h"

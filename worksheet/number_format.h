@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace zrz {
+#include "core/number_state.h"
 
-// Per-conversion settings and the per-cell decimal separator decision.
-struct NumberState {
-  char currency_text[5];          // NUL-terminated, 0..4 chars, no spaces, letters lower case
-  int16_t default_decimal_comma;  // 1: assume a decimal comma when the text does not decide
-  int16_t decimal_comma;          // set by is_number_text for the cell it examines
-};
+namespace zrz {
 
 struct NumberFormat {
   uint8_t format_byte;  // 0x80 fixed, 0x90 scientific, 0xA0 currency, 0xB0 percent, 0xC0 comma,

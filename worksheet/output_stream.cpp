@@ -1,6 +1,6 @@
 #include "worksheet/output_stream.h"
 
-#include "frame/result_codes.h"
+#include "core/result_codes.h"
 #include "input/input_stream.h"
 #include "services/file_services.h"
 #include "services/memory_blocks.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/conversion_instance.h"
+#include "core/instance.h"
 
 namespace zrz {
 

@@ -1,5 +1,7 @@
 #include "tests/support/test_instance.h"
 
+#include "frame/library_data.h"
+
 namespace zrz::testing {
 
 TestInstance::TestInstance()

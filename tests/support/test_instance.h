@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frame/conversion_instance.h"
+#include "core/instance.h"
 #include "platform/local_heap.h"
 
 namespace zrz::testing {

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/limits.h"
+#include "core/number_state.h"
+#include "core/option_records.h"
+#include "core/proxy_state.h"
 #include "include/zrz20t.h"
-#include "services/option_records.h"
-#include "services/proxy_state.h"
-#include "worksheet/number_format.h"
 
 namespace zrz {
 
@@ -19,19 +20,6 @@ class LocalHeap;
 }
 class FrameLink;
 struct MemoryBlockHeader;
-
-// Longest path the platform's file functions take, with its NUL.
-constexpr int PATH_BUFFER_SIZE = 4096;
-constexpr int VERSION_BUFFER_SIZE = 32;  // "/V", at most 29 characters, NUL
-constexpr int OPTION_LIST_CAPACITY = 30;
-constexpr int MAX_HOST_OPTIONS = 25;
-constexpr int HOST_FILE_SLOTS = 8;
-constexpr int HOST_HANDLE_SLOTS = 25;
-constexpr int OPEN_FILE_SLOTS = 10;
-constexpr int MAX_COLUMNS = 256;
-constexpr int MAX_TAB_STOPS = 249;
-constexpr int RECORD_BUFFER_SIZE = 100;
-constexpr int VERSION_TEXT_SIZE = 30;
 
 struct OptionList {
   char* entries[OPTION_LIST_CAPACITY];
@@ -204,8 +192,5 @@ struct ConversionInstance {
 
 static_assert(std::is_trivially_copyable_v<ConversionInstance>,
               "an instance starts as a byte copy of the library's data");
-
-// The values of a freshly loaded library.
-void initialise_library_data(ConversionInstance& data);
 
 }  // namespace zrz
