@@ -1,4 +1,5 @@
-// Result codes, the ways a conversion ends, and progress reports to the host.
+// Result codes, and the one way deep code ends a conversion: it raises its
+// code, and the frame that runs the conversion closes what is to be closed.
 #pragma once
 
 #include <cstdint>
@@ -21,22 +22,35 @@ enum ResultCode : int16_t {
   RESULT_BUSY = -1,  // the library's own data is in use by another conversion
 };
 
-// Records a warning (5, 12) and returns 0; any other code closes both files,
-// deletes the intermediate document (and, after the progress start, the
-// worksheet) and ends the conversion.
+// How the frame ends a conversion, once the code has reached it: which of
+// the conversion's files it closes and deletes.
+enum ConversionEnding : int16_t {
+  ENDING_FINISHED = 0,        // the document is read: progress completed, worksheet kept
+  ENDING_AS_IS = 1,           // closes nothing
+  ENDING_DISCARD = 2,         // closes both files, deletes the intermediate document and
+                              // (after the progress start) the worksheet
+  ENDING_KEEP_WORKSHEET = 3,  // writes what is held and keeps the worksheet written so far
+};
+
+// Thrown by the converter to end the conversion from any depth; carries the
+// ResultCode and the ending. Only the frame catches it.
+struct ConversionExit {
+  int16_t code;
+  ConversionEnding ending;
+};
+
+// The code as it reaches the frame: a conversion that ends with 0 reports
+// RESULT_FINISHED there.
+constexpr int16_t frame_code(int16_t code) {
+  return code == 0 ? static_cast<int16_t>(RESULT_FINISHED) : code;
+}
+
+// Records a warning (5, 12) and returns 0; any other code ends the
+// conversion with ENDING_DISCARD.
 int16_t abort_conversion(ConversionInstance& c, int16_t code);
 // Ends the conversion with code; closes nothing.
 [[noreturn]] void fatal_exit(ConversionInstance& c, int16_t code);
-// Normal end: completes progress, flushes, closes, deletes the intermediate
-// document; returns the final code.
-int16_t finish_conversion(ConversionInstance& c);
-// Out of memory in the middle of a run: keeps the worksheet written so far.
+// Out of memory in the middle of a run: ends with ENDING_KEEP_WORKSHEET.
 [[noreturn]] void fail_conversion(ConversionInstance& c, int16_t code);
-
-int16_t progress_start(ConversionInstance& c, int16_t kind);
-int16_t report_progress(ConversionInstance& c, int16_t value);
-int16_t progress_finish(ConversionInstance& c);
-// -1 when the host's callback answered -1, else 0.
-int16_t call_host_progress(ConversionInstance& c);
 
 }  // namespace zrz

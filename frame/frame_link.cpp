@@ -1,6 +1,6 @@
 #include "frame/frame_link.h"
 
-#include "core/result_codes.h"
+#include "frame/conversion_end.h"
 #include "worksheet/main_loop.h"
 
 namespace zrz {
@@ -16,13 +16,14 @@ bool enter_private_stack(ConversionInstance& c, FrameLink& link) {
   c.frame.link = &link;
   ConversionInstance* instance = &c;
   return link.stack.start([instance, &link] {
+    ConversionExit exit{RESULT_FINISHED, ENDING_FINISHED};
     try {
       run_main_loop(*instance, instance->frame.option_list.count,
                     instance->frame.option_list.entries);
-      link.exit_code = RESULT_FINISHED;
-    } catch (const ConversionExit& exit) {
-      link.exit_code = exit.code;
+    } catch (const ConversionExit& raised) {
+      exit = raised;
     }
+    link.exit_code = end_conversion(*instance, exit);
     link.ended = true;
   });
 }

@@ -12,11 +12,6 @@
 
 namespace zrz {
 
-// Thrown by the converter to end the conversion; carries the ResultCode.
-struct ConversionExit {
-  int16_t code;
-};
-
 class FrameLink {
  public:
   platform::StackSwitch stack;

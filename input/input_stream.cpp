@@ -2,6 +2,7 @@
 
 #include "core/result_codes.h"
 #include "services/file_services.h"
+#include "services/progress_reports.h"
 
 namespace zrz {
 

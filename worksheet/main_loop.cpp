@@ -149,7 +149,6 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
   mem_free(c, s.line_buffer);
   s.line_buffer = nullptr;
   s.line_write_position = nullptr;
-  fatal_exit(c, finish_conversion(c));
 }
 
 void split_line(ConversionInstance& c, const uint8_t* line_start) {

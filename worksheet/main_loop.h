@@ -14,7 +14,8 @@ constexpr int16_t LINE_FLUSH_LIMIT = 2032;
 constexpr int16_t DEFAULT_COLUMN_WIDTH = 9;
 constexpr uint8_t LABEL_PREFIX = 0x27;
 
-// Never returns normally: ends by handing the result code to the frame.
+// Returns once the document is read and the worksheet written to its end;
+// the frame then finishes the conversion. Any other end raises its code.
 void run_main_loop(ConversionInstance& c, int16_t count, char** list);
 
 // Fills cell_slots from the NUL-terminated line.
