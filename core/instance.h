@@ -20,6 +20,7 @@ class LocalHeap;
 }
 class FrameLink;
 struct MemoryBlockHeader;
+struct ConversionInstance;
 
 struct OptionList {
   char* entries[OPTION_LIST_CAPACITY];
@@ -34,6 +35,11 @@ enum HostRequest : int16_t {
   REQUEST_BLOCK = 2,     // a streamed document needs its next block
   REQUEST_PROXY = 3,     // a file operation or progress report for the descriptor host
 };
+
+// The converter's way to the host side, handed down by the frame that runs
+// the conversion: makes a HostRequest of the host side, waits for its
+// answer and returns it.
+using AskHost = int32_t (*)(ConversionInstance& c, int16_t request);
 
 struct FrameState {
   uint16_t shared_segment;   // the library's own data selector
@@ -53,6 +59,7 @@ struct FrameState {
   char* host_option_copies[MAX_HOST_OPTIONS];  // the blocks the host's options were copied into
   int16_t host_option_copy_count;
   FrameLink* link;           // the stack switch of the running conversion
+  AskHost ask_host;          // set by the frame with link
   int16_t request;           // HostRequest made by the converter
   int32_t answer;            // the host side's answer to it
   uint16_t max_buffer_size;  // 0: no maximum for the stream buffers
@@ -192,5 +199,10 @@ struct ConversionInstance {
 
 static_assert(std::is_trivially_copyable_v<ConversionInstance>,
               "an instance starts as a byte copy of the library's data");
+
+// Converter side: makes a request of the host side and waits for its answer.
+inline int32_t ask_host(ConversionInstance& c, int16_t request) {
+  return c.frame.ask_host(c, request);
+}
 
 }  // namespace zrz

@@ -4,16 +4,20 @@
 #include "worksheet/main_loop.h"
 
 namespace zrz {
+namespace {
 
-int32_t ask_host(ConversionInstance& c, int16_t request) {
+int32_t wait_for_host(ConversionInstance& c, int16_t request) {
   c.frame.request = request;
   c.frame.link->stack.suspend();
   c.frame.request = REQUEST_NONE;
   return c.frame.answer;
 }
 
+}  // namespace
+
 bool enter_private_stack(ConversionInstance& c, FrameLink& link) {
   c.frame.link = &link;
+  c.frame.ask_host = wait_for_host;
   ConversionInstance* instance = &c;
   return link.stack.start([instance, &link] {
     ConversionExit exit{RESULT_FINISHED, ENDING_FINISHED};

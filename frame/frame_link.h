@@ -19,11 +19,9 @@ class FrameLink {
   bool ended = false;
 };
 
-// Converter side: makes a request of the host side and waits for its answer.
-int32_t ask_host(ConversionInstance& c, int16_t request);
-
 // Host side: starts the main conversion on the private stack and runs it until
-// it asks the host something or ends. Returns false when no stack could be had.
+// it asks the host something or ends; hands the converter its way to ask the
+// host (ask_host). Returns false when no stack could be had.
 bool enter_private_stack(ConversionInstance& c, FrameLink& link);
 
 }  // namespace zrz

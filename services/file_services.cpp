@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/block_stream.h"
 #include "platform/dos_files.h"
+#include "services/block_stream.h"
 #include "services/proxy_backend.h"
 
 namespace zrz {

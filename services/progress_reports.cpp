@@ -1,7 +1,6 @@
 #include "services/progress_reports.h"
 
 #include "core/result_codes.h"
-#include "frame/frame_link.h"
 #include "services/proxy_backend.h"
 
 namespace zrz {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/result_codes.h"
-#include "frame/frame_link.h"
 #include "services/memory_blocks.h"
 #include "services/option_strings.h"
 

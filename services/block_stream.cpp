@@ -1,8 +1,6 @@
-#include "frame/block_stream.h"
+#include "services/block_stream.h"
 
 #include <cstring>
-
-#include "frame/frame_link.h"
 
 namespace zrz {
 
