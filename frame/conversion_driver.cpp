@@ -4,10 +4,10 @@
 #include <new>
 
 #include "core/result_codes.h"
+#include "frame/format_descriptions.h"
 #include "frame/frame_link.h"
 #include "frame/instance_registry.h"
 #include "frame/library_data.h"
-#include "host_api/format_descriptions.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"
 #include "platform/local_heap.h"

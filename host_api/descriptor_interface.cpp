@@ -9,9 +9,9 @@
 
 #include "core/result_codes.h"
 #include "frame/conversion_driver.h"
+#include "frame/format_descriptions.h"
 #include "frame/frame_link.h"
 #include "frame/library_data.h"
-#include "host_api/format_descriptions.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"

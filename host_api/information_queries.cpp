@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "frame/format_descriptions.h"
 #include "frame/library_data.h"
-#include "host_api/format_descriptions.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"

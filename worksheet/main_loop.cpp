@@ -7,11 +7,11 @@
 
 #include "core/result_codes.h"
 #include "input/input_stream.h"
-#include "input/token_dispatch.h"
 #include "services/memory_blocks.h"
 #include "worksheet/conversion_setup.h"
 #include "worksheet/lotus_records.h"
 #include "worksheet/number_format.h"
+#include "worksheet/token_dispatch.h"
 
 namespace zrz {
 namespace {

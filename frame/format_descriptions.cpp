@@ -1,4 +1,4 @@
-#include "host_api/format_descriptions.h"
+#include "frame/format_descriptions.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "input/token_dispatch.h"
+#include "worksheet/token_dispatch.h"
 
 #include "input/input_stream.h"
 #include "worksheet/character_tables.h"
