@@ -1,3 +1,9 @@
+// core/: the ground of the library: the conversion instance and the state
+// types it is made of, the limits of its buffers, the result codes and the
+// way deep code raises one to end a conversion. Every other folder of the
+// library builds on it; it uses only the standard library and the public
+// header (include/).
+//
 // The conversion instance: all state of one conversion, kept together as the
 // private copy of the library's data in which the conversion runs. The
 // library's own data is an object of the same type; a new instance starts as

@@ -1,3 +1,10 @@
+// frame/: what runs a conversion: the driver (instance, set-up from the
+// host's arguments, run), the private stack and its link to the host, the
+// registry of instances, the library's own data, the format descriptions,
+// and the one place where a conversion ends (conversion_end.h). Builds on
+// worksheet/, input/, services/, core/ and platform/; only the entry points
+// (host_api/) use it.
+//
 // The driver of every file conversion: it gives the conversion an instance of
 // its own, takes the host's arguments over into it, runs the converter on a
 // private stack, and after the end closes what is left open and releases

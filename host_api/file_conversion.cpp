@@ -1,3 +1,8 @@
+// host_api/: the exported entry points of the C interface (include/zrz20t.h),
+// shells over the frame. The top of the library: it may use every folder
+// below it in the order of tests/include_layers.sh, and no folder of the
+// library uses it.
+//
 // The file-conversion entry points: thin shells that hand their arguments to
 // the conversion driver.
 #include "frame/conversion_driver.h"

@@ -1,3 +1,6 @@
+// input/: the intermediate document as bytes and as token syntax. Builds on
+// services/, core/ and platform/; knows nothing of the worksheet.
+//
 // The intermediate document as a stream of bytes 0 to 255, -1 at its end,
 // read block by block, with push-back for look-ahead and the input progress
 // count that drives the host's progress reports.

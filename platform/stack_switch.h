@@ -1,3 +1,8 @@
+// platform/: the system the converter was written for, as this one provides
+// it: data segments, global memory, local heaps, files, stack switching,
+// string resources and flags. Uses only resources/, the standard library and
+// Boost.Context; knows nothing of conversions.
+//
 // Runs a body of code on a stack of its own, with control passing strictly
 // back and forth: the host side resumes the body, the body suspends itself
 // back to the host side. One side runs while the other waits.

@@ -1,3 +1,6 @@
+// resources/: the module's resources: the string table, the export list and
+// the module definition. Uses only the standard library.
+//
 // The module's string table.
 #pragma once
 

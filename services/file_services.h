@@ -1,3 +1,9 @@
+// services/: what a conversion is served with: files and their back ends,
+// memory blocks, option strings and progress reports. Builds on core/ and
+// platform/. Where it must reach the host (the proxy, a streamed block, a
+// progress report) it asks through the ask_host function the frame hands
+// down in the instance, never through the frame's headers.
+//
 // Every file the converter touches goes through these operations. Each call
 // is served by the first back end that takes it: the streaming back end (the
 // intermediate document of a streaming conversion), the host's file table,

@@ -1,3 +1,8 @@
+// worksheet/: the worksheet being built: the main loop, rows and cells, what
+// each token does to them, the Lotus records and the output stream they go
+// out through, number formats, character tables and the set-up of a
+// conversion. Builds on input/, services/, core/ and platform/.
+//
 // The body of every conversion: the set-up, then the document read byte by
 // byte into lines, each line split into cells at tabs and column widths and
 // written as a worksheet row, then the end of the worksheet.
