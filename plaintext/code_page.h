@@ -1,0 +1,54 @@
+// The bytes of worksheet labels: a field's text (UTF-8) turned into one
+// byte a character in the chosen code page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zrz::plaintext {
+
+// common: the bytes that code page 437 and code page 850 decode to the same
+// character, so that a reader decoding labels as either shows the letter
+// written. The others hold their whole code page.
+enum class Charset { common, cp437, cp850, latin1 };
+
+// "common", "437"/"cp437", "850"/"cp850", "latin1"/"latin-1"/"iso-8859-1".
+std::optional<Charset> charset_named(std::string_view name);
+
+// The byte that stands for a character in a code page; nothing when it has
+// none. Control characters have none.
+std::optional<uint8_t> byte_for(char32_t character, Charset charset);
+
+// The character a byte from 0x20 stands for in a code page; nothing for the
+// bytes it leaves undefined.
+std::optional<char32_t> character_of(uint8_t byte, Charset charset);
+
+struct LabelStats {
+  uint64_t replaced = 0;  // characters written as '?': no byte in the code page
+  char32_t first_replaced = 0;
+  uint64_t spaced = 0;  // tabs and line ends written as a space
+};
+
+class LabelEncoder {
+ public:
+  explicit LabelEncoder(Charset charset = Charset::common) : charset_(charset) {}
+
+  // The label bytes of a field's text; valid until the next call. A tab or
+  // a line end becomes a space, any other control character, a byte that is
+  // not UTF-8 and a character the code page cannot hold becomes '?'.
+  std::string_view encode(std::string_view utf8);
+
+  Charset charset() const { return charset_; }
+  const LabelStats& stats() const { return stats_; }
+
+ private:
+  void replace(char32_t character);
+
+  Charset charset_;
+  LabelStats stats_;
+  std::string bytes_;  // reused, so that a field costs no allocation
+};
+
+}  // namespace zrz::plaintext

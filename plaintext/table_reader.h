@@ -1,0 +1,121 @@
+// A streaming reader of plain-text tables: TSV, CSV (RFC 4180) and text,
+// fed blocks of bytes of any size, handing each field to a sink row by row.
+// Only the current field is held, so memory stays the same whatever the
+// size of the input.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zrz::plaintext {
+
+// tsv and text: every delimiter separates two fields, every line end ends a
+// row, quotes are characters like any other. csv: a field that starts with
+// a double quote runs to the quote that closes it and may hold delimiters,
+// line ends and doubled quotes.
+enum class TableKind { tsv, csv, text };
+enum class TextEncoding { utf8, latin1 };
+
+std::optional<TableKind> table_kind_named(std::string_view name);
+std::optional<TextEncoding> text_encoding_named(std::string_view name);
+// "tab", "comma", "semicolon" or a single character.
+std::optional<char> delimiter_named(std::string_view name);
+
+struct TableOptions {
+  TableKind kind = TableKind::csv;
+  TextEncoding encoding = TextEncoding::utf8;
+  char delimiter = '\0';          // '\0': tab for tsv and text, comma for csv
+  uint64_t skip_lines = 0;        // lines left out before the table starts
+  char comment = '\0';            // a line starting with it is left out; '\0': none
+  std::size_t field_cap = 65535;  // characters kept of a field; the rest is cut
+};
+
+// Receives the table. Every field arrives as UTF-8 (a Latin-1 input is
+// converted); a text is valid only during the call. An empty line is a row
+// without fields; otherwise every field comes, empty ones included.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  virtual void row_start(uint64_t row) = 0;
+  virtual void field(uint32_t column, std::string_view text) = 0;
+  virtual void row_end() = 0;
+};
+
+struct TableStats {
+  uint64_t rows = 0;           // rows handed to the sink
+  uint64_t lines = 0;          // line ends read, those inside quotes too
+  uint64_t skipped_lines = 0;  // by skip_lines and comment
+  uint64_t cut_fields = 0;     // fields longer than the cap
+  uint64_t first_cut_row = 0;  // the row (from 0) of the first of them
+  uint32_t first_cut_column = 0;
+  uint64_t invalid = 0;             // bytes that start no UTF-8 character: U+FFFD
+  uint64_t first_invalid_line = 0;  // from 1
+  uint8_t first_invalid_byte = 0;
+  uint64_t unclosed_quote_line = 0;  // csv: a quoted field opened here ran to the end
+};
+
+class TableReader {
+ public:
+  TableReader(const TableOptions& options, TableSink& sink);
+
+  void feed(const uint8_t* data, std::size_t size);
+  // Ends the input: the last row needs no line end.
+  void finish();
+
+  const TableStats& stats() const { return stats_; }
+
+ private:
+  enum class State : uint8_t {
+    line_start,  // nothing of the line read yet
+    skipping,    // in a line that is left out
+    field_start,
+    unquoted,
+    quoted,
+    quote_in_quoted,  // a quote inside quotes: doubled or closing
+  };
+
+  using ByteSet = std::array<bool, 256>;
+
+  void bytes(const uint8_t* data, std::size_t size);
+  static std::size_t run_length(const uint8_t* data, std::size_t size, const ByteSet& special);
+  void append(const uint8_t* data, std::size_t size);
+  void append_bytes(const char* data, std::size_t size, std::size_t characters = 1);
+  void complete_pending();
+  void flush_pending();
+  void invalid(uint8_t byte);
+  void end_field();
+  void end_row();
+  void line_end(uint8_t byte);
+
+  TableOptions options_;
+  TableSink& sink_;
+  TableStats stats_;
+  State state_ = State::line_start;
+  bool quoting_;
+  ByteSet line_special_{};      // what ends a line
+  ByteSet unquoted_special_{};  // what ends an unquoted field
+  ByteSet quoted_special_{};    // what a quoted field stops at
+  uint64_t skip_left_;
+  bool after_cr_ = false;  // a LF right after a CR ends no second line
+  bool at_start_ = true;   // a byte-order mark is passed over only here
+  int bom_matched_ = 0;
+  bool row_open_ = false;
+  uint32_t column_ = 0;
+  uint64_t quote_line_ = 0;
+
+  // The current field and its length in characters.
+  std::string field_;
+  std::size_t characters_ = 0;
+  bool cut_ = false;
+
+  // A UTF-8 character that a block boundary or the field's end may split.
+  uint8_t pending_[4] = {};
+  int pending_size_ = 0;
+  int pending_need_ = 0;
+};
+
+}  // namespace zrz::plaintext

@@ -1,0 +1,207 @@
+#include "plaintext/field_type.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using zrz::plaintext::DateOrder;
+using zrz::plaintext::FieldKind;
+using zrz::plaintext::FieldTyper;
+using zrz::plaintext::TypeOptions;
+namespace format = zrz::plaintext::cell_format;
+
+struct FieldCase {
+  const char* field;
+  FieldKind kind;
+  double value = 0;
+  uint8_t format = 0;
+};
+
+constexpr auto L = FieldKind::label;
+constexpr auto N = FieldKind::number;
+constexpr auto D = FieldKind::date;
+
+void expect_cells(const TypeOptions& options, std::initializer_list<FieldCase> cases) {
+  FieldTyper typer(options);
+  for (const FieldCase& c : cases) {
+    const auto cell = typer.type(0, c.field);
+    EXPECT_EQ(cell.kind, c.kind) << "'" << c.field << "'";
+    if (cell.kind != c.kind || c.kind == L) continue;
+    EXPECT_EQ(std::bit_cast<uint64_t>(cell.value), std::bit_cast<uint64_t>(c.value))
+        << "'" << c.field << "' gives " << cell.value;
+    EXPECT_EQ(cell.format, c.format) << "'" << c.field << "'";
+  }
+}
+
+TEST(FieldType, FieldsThatOnlyLookLikeNumbersAreLabels) {
+  expect_cells({}, {
+                       {"(555) 123 4567", L},
+                       {"+4230+00131", L},
+                       {"15.03.2024", L},
+                       {"192.168.1.1", L},
+                       {"1.10.0", L},
+                       {"+49 30 1234567", L},
+                       {"02134", L},
+                       {"007", L},
+                       {"0,123", L},
+                       {"4111111111111111", L},  // 16 significant digits
+                       {"1,23,4", L},
+                       {"1234,567", L},
+                       {"1,2345", L},
+                       {"1,5", L},
+                       {"5.", L},
+                       {".", L},
+                       {"1 000", L},
+                       {"--5", L},
+                       {"(-5)", L},
+                       {"5-", L},
+                       {"$5$", L},
+                       {"$5%", L},
+                       {"1,000e3", L},
+                       {"1e", L},
+                       {"1e309", L},   // beyond the largest double
+                       {"1e-400", L},  // below the smallest
+                       {"12abc", L},
+                       {"0x1F", L},
+                       {"inf", L},
+                       {"5 %", L},
+                       {"  ", L},
+                   });
+}
+
+TEST(FieldType, WholeNumbersKeepTheirValueAndNotation) {
+  expect_cells({}, {
+                       {"0.1", N, 0.1, format::FIXED | 1},
+                       {" 42 ", N, 42, format::FIXED},
+                       {"0", N, 0, format::FIXED},
+                       {"-0", N, 0, format::FIXED},
+                       {"0.5", N, 0.5, format::FIXED | 1},
+                       {".25", N, 0.25, format::FIXED | 2},
+                       {"+7", N, 7, format::FIXED},
+                       {"-1.250", N, -1.25, format::FIXED | 3},
+                       {"123456789012345", N, 123456789012345.0, format::FIXED},
+                       {"0.000123456789012345", N, 0.000123456789012345, format::GENERAL},
+                       {"1,234,567", N, 1234567, format::COMMA},
+                       {"1,234.5", N, 1234.5, format::COMMA | 1},
+                       {"-1,234", N, -1234, format::COMMA},
+                       {"(1,234)", N, -1234, format::COMMA},
+                       {"(5)", N, -5, format::COMMA},
+                       {"($1,234.50)", N, -1234.5, format::CURRENCY | 2},
+                       {"$1,234.50", N, 1234.5, format::CURRENCY | 2},
+                       {"-$5", N, -5, format::CURRENCY},
+                       {"$-5", N, -5, format::CURRENCY},
+                       {"\u20AC 12.99", N, 12.99, format::CURRENCY | 2},
+                       {"12.99 \u20AC", N, 12.99, format::CURRENCY | 2},
+                       {"\u00A3100", N, 100, format::CURRENCY},
+                       {"100\u00A5", N, 100, format::CURRENCY},
+                       {"12.5%", N, 0.125, format::PERCENT | 1},
+                       {"7%", N, 0.07, format::PERCENT},
+                       {"1e308", N, 1e308, format::SCIENTIFIC},
+                       {"1.5E+03", N, 1500, format::SCIENTIFIC | 1},
+                       {"4.9e-324", N, std::bit_cast<double>(uint64_t{1}), format::SCIENTIFIC | 1},
+                       {"1e-310", N, 1e-310, format::SCIENTIFIC},  // subnormal
+                       {"2.2250738585072011e-308", L},             // 17 significant digits
+                   });
+  // The nearest double to the decimal, all eight bytes.
+  FieldTyper typer({});
+  EXPECT_EQ(std::bit_cast<uint64_t>(typer.type(0, "0.1").value), 0x3FB999999999999AULL);
+}
+
+TEST(FieldType, DecimalCommaSwapsPointAndGroups) {
+  TypeOptions options;
+  options.decimal_comma = true;
+  expect_cells(options, {
+                            {"1,5", N, 1.5, format::FIXED | 1},
+                            {"1.234,5", N, 1234.5, format::COMMA | 1},
+                            {"(1.234)", N, -1234, format::COMMA},
+                            {"1.234,50 \u20AC", N, 1234.5, format::CURRENCY | 2},
+                            {"1.5", L},
+                            {"1,234.5", L},
+                        });
+}
+
+TEST(FieldType, GivenCurrencyIsTakenBesideTheCommonOnes) {
+  TypeOptions options;
+  options.currency = "CHF";
+  expect_cells(options, {
+                            {"CHF 1,200", N, 1200, format::CURRENCY},
+                            {"1200CHF", N, 1200, format::CURRENCY},
+                            {"$3", N, 3, format::CURRENCY},
+                            {"kr 5", L},
+                        });
+}
+
+TEST(FieldType, IsoDatesBecomeLotusSerials) {
+  expect_cells({}, {
+                       {"1900-01-01", D, 1, format::DATE_DMY},
+                       {"1900-02-28", D, 59, format::DATE_DMY},
+                       {"1900-02-29", D, 60, format::DATE_DMY},  // a day that 1-2-3 counts
+                       {"1900-03-01", D, 61, format::DATE_DMY},
+                       {"2024-03-15", D, 45366, format::DATE_DMY},
+                       {"2024-02-29", D, 45351, format::DATE_DMY},
+                       {"2099-12-31", D, 73050, format::DATE_DMY},
+                       {"2024-03-15T12:00", D, 45366.5, format::DATE_DMY},
+                       {"2024-03-15 06:00:00", D, 45366.25, format::DATE_DMY},
+                       {"2024-02-30", L},
+                       {"2023-02-29", L},
+                       {"2100-02-29", L},
+                       {"2024-13-01", L},
+                       {"2024-00-10", L},
+                       {"1899-12-31", L},
+                       {"2100-01-01", L},
+                       {"2024-3-15", L},
+                       {"2024-03-15T24:00", L},
+                       {"2024-03-15T10:30Z", L},
+                       {"2024-03-15T10:60", L},
+                       {"03/15/2024", L},
+                   });
+}
+
+TEST(FieldType, OtherDateSpellingsNeedTheOrderNamed) {
+  struct OrderCase {
+    DateOrder order;
+    FieldCase cell;
+  };
+  for (const auto& [order, c] : {
+           OrderCase{DateOrder::dmy, {"15.03.2024", D, 45366, format::DATE_DMY}},
+           OrderCase{DateOrder::dmy, {"1/3/2024", D, 45352, format::DATE_DMY}},
+           OrderCase{DateOrder::dmy, {"31.02.2024", L}},
+           OrderCase{DateOrder::dmy, {"15.03/2024", L}},
+           OrderCase{DateOrder::dmy, {"15.03.24", L}},
+           OrderCase{DateOrder::mdy, {"03/15/2024", D, 45366, format::DATE_DMY}},
+           OrderCase{DateOrder::mdy, {"03/15/2024 12:00", D, 45366.5, format::DATE_DMY}},
+           OrderCase{DateOrder::mdy, {"15/03/2024", L}},
+           OrderCase{DateOrder::ymd, {"2024/03/15", D, 45366, format::DATE_DMY}},
+           OrderCase{DateOrder::ymd, {"2024-03-15", D, 45366, format::DATE_DMY}},
+       }) {
+    TypeOptions options;
+    options.dates = order;
+    expect_cells(options, {c});
+  }
+}
+
+TEST(FieldType, LabelsByChoiceAndEmptyFieldsNoCell) {
+  TypeOptions options;
+  options.text_columns = {false, true};
+  FieldTyper typer(options);
+  EXPECT_EQ(typer.type(0, "12").kind, FieldKind::number);
+  EXPECT_EQ(typer.type(1, "12").kind, FieldKind::label);
+  EXPECT_EQ(typer.type(1, "12").label, "12");
+  EXPECT_EQ(typer.type(2, "2024-03-15").kind, FieldKind::date);
+  EXPECT_EQ(typer.type(0, "").kind, FieldKind::empty);
+
+  options.no_inference = true;
+  FieldTyper labels(options);
+  for (const char* field : {"12", "2024-03-15", "$5"}) {
+    const auto cell = labels.type(0, field);
+    EXPECT_EQ(cell.kind, FieldKind::label) << field;
+    EXPECT_EQ(cell.label, field);
+  }
+  EXPECT_EQ(labels.type(0, " Caf\u00E9 ").label, " Caf\x82 ");
+}
+
+}  // namespace
