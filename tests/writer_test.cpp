@@ -340,7 +340,6 @@ TEST(Writer, EveryCodeHasAMessageAndAnythingElseIsUnknown) {
   }
   EXPECT_STREQ(zrz_error_message(ZRZ_ERROR_COUNT), "unknown");
   EXPECT_STREQ(zrz_error_message(static_cast<zrz_error>(ZRZ_ERROR_COUNT + 1)), "unknown");
-  EXPECT_STREQ(zrz_error_message(static_cast<zrz_error>(-1)), "unknown");
 }
 
 // The value of the one NUMBER record of a worksheet written without a seek.

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 
 #include "include/zrz20t/common.h"
 
@@ -28,7 +29,11 @@ static_assert(MESSAGES[ZRZ_ERROR_COUNT] != nullptr, "one message per code and on
 }  // namespace
 
 extern "C" const char* zrz_error_message(zrz_error error) {
-  constexpr auto count = static_cast<unsigned>(ZRZ_ERROR_COUNT);
-  const auto i = static_cast<unsigned>(error);
-  return MESSAGES[i < count ? i : count];
+  // A C caller may pass any int, which C++ may not load as the enum: the
+  // value is read as the int it is.
+  static_assert(sizeof error == sizeof(int));
+  int value;
+  std::memcpy(&value, &error, sizeof value);
+  constexpr int count = ZRZ_ERROR_COUNT;
+  return MESSAGES[value >= 0 && value < count ? value : count];
 }

@@ -31,6 +31,8 @@ static int write_with_the_worksheet_writer(const char* dir) {
   size_t n;
   FILE* f;
 
+  /* Any int a C host passes has a message. */
+  if (strcmp(zrz_error_message((zrz_error)-1), "unknown") != 0) return 1;
   snprintf(path, sizeof path, "%s/c_host_writer.wk1", dir);
   e = zrz_worksheet_open(path, NULL, &sheet);
   if (e == ZRZ_OK) e = zrz_worksheet_write_label(sheet, 0, 0, "A");
