@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "include/zrz20t.h"
 #include "input/input_stream.h"
 #include "services/file_services.h"
 #include "services/memory_blocks.h"
@@ -14,6 +15,7 @@
 #include "worksheet/main_loop.h"
 #include "worksheet/number_format.h"
 #include "worksheet/output_stream.h"
+#include "writer/worksheet_writer.h"
 
 namespace zrz {
 namespace {
@@ -177,6 +179,35 @@ void BM_MemAllocFree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CELLS);
 }
 BENCHMARK(BM_MemAllocFree);
+
+// The worksheet writer's cells, rows of a label and four numbers, to a host
+// that takes the bytes and drops them: the cost of the writer alone.
+int32_t drop_bytes(void* total, const void* /*bytes*/, size_t size) {
+  *static_cast<std::size_t*>(total) += size;
+  return 0;
+}
+
+void BM_WriterRow(benchmark::State& state) {
+  std::size_t total = 0;
+  zrz_worksheet* ws = nullptr;
+  zrz_worksheet_open_writer(drop_bytes, nullptr, &total, nullptr, &ws);
+  uint32_t row = 0;
+  for (auto _ : state) {
+    writer::write_label_text(ws, row, 0, "Part 1234", '\'');
+    for (uint16_t column = 1; column <= 4; ++column) {
+      writer::write_number_byte(ws, row, column, row * 0.25 + column, 0x82);
+    }
+    row = (row + 1) & 0xFFFF;
+    if (row == 0) {
+      zrz_worksheet_close(ws);
+      zrz_worksheet_open_writer(drop_bytes, nullptr, &total, nullptr, &ws);
+    }
+  }
+  zrz_worksheet_close(ws);
+  state.SetItemsProcessed(state.iterations() * 5);
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+BENCHMARK(BM_WriterRow);
 
 }  // namespace
 }  // namespace zrz

@@ -1,4 +1,4 @@
-# Installation: the shared and static libraries, the header, xnv2wk1 and its
+# Installation: the shared and static libraries, the headers, xnv2wk1 and its
 # manual page, and the files through which other projects find the library:
 # a CMake package (find_package(zrz20t), targets zrz20t::zrz20t and
 # zrz20t::zrz20t_static) and a pkg-config file (zrz20t.pc).
@@ -21,6 +21,9 @@ install(TARGETS zrz20t_static EXPORT zrz20tStaticTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS xnv2wk1 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/zrz20t.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/zrz20t/common.h
+              ${PROJECT_SOURCE_DIR}/include/zrz20t/worksheet.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zrz20t)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/xnv2wk1.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Two target files: the shared library needs nothing more, the static one

@@ -6,7 +6,10 @@
  * points below; every call that converts runs the conversion in an instance
  * of its own, so several hosts (threads) may convert at the same time.
  *
- * Result codes (int16_t): 0 success, 12 success with warnings,
+ * The worksheet writer (zrz20t/worksheet.h) writes a worksheet cell by
+ * cell instead; its calls return a zrz_error (zrz20t/common.h).
+ *
+ * Result codes of the conversion calls (int16_t): 0 success, 12 success with warnings,
  * 2 reading the intermediate document failed, 3 a file cannot be opened,
  * 4 writing the worksheet failed, 8 not enough memory, 10 the worksheet write
  * wrote nothing (disk full), 13 stopped by the host's progress callback,
@@ -20,13 +23,8 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
-#define ZRZ_API __declspec(dllexport)
-#elif defined(__GNUC__)
-#define ZRZ_API __attribute__((visibility("default")))
-#else
-#define ZRZ_API
-#endif
+#include "zrz20t/common.h"
+#include "zrz20t/worksheet.h"
 
 #ifdef __cplusplus
 extern "C" {

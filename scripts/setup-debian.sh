@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12, if it is missing.
+# Installs what building and testing need on Debian 12, if it is missing:
+# the Debian packages, then SheetJS (npm ci from tests/sheetjs's lock file),
+# with which the tests read worksheets back.
 set -euo pipefail
 
 packages=(
@@ -12,14 +14,32 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# Readers and tools that may be installed otherwise: only their commands count.
+command -v soffice >/dev/null || missing+=(libreoffice-calc-nogui)
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  if ! "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    echo "setup-debian.sh: installing ${missing[*]} failed" >&2
+    exit 1
+  fi
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+sheetjs="$(dirname "$0")/../tests/sheetjs"
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "setup-debian.sh: node and npm are needed to install SheetJS" >&2
+  exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ! -f "$sheetjs/node_modules/xlsx/package.json" ] ||
+   [ "$sheetjs/package-lock.json" -nt "$sheetjs/node_modules/.package-lock.json" ]; then
+  if ! (cd "$sheetjs" && npm ci --no-audit --no-fund); then
+    echo "setup-debian.sh: npm ci in tests/sheetjs failed; SheetJS is not installed" >&2
+    exit 1
+  fi
+fi

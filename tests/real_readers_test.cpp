@@ -13,24 +13,10 @@
 
 #include "tests/support/conversion_harness.h"
 #include "tests/support/csv_text.h"
+#include "tests/support/reader_tools.h"
 
 namespace zrz::testing {
 namespace {
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
-  ::pclose(p);
-  return out;
-}
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // What wks2raw says of one cell.
 struct RawCell {

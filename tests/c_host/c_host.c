@@ -1,5 +1,6 @@
-/* A host written in C: converts a document through the shared library and
- * checks the worksheet it gets, byte for byte. */
+/* A host written in C: converts a document through the shared library,
+ * writes a worksheet with the worksheet writer, and checks both worksheets
+ * byte for byte. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
@@ -13,6 +14,41 @@ static int reports = 0;
 static int16_t progress(int16_t percent) {
   (void)percent;
   ++reports;
+  return 0;
+}
+
+/* The worksheet writer: one label, checked byte for byte. */
+static int write_with_the_worksheet_writer(const char* dir) {
+  static const unsigned char expected[] = {
+      0x00, 0x00, 0x02, 0x00, 0x06, 0x04,                                     /* BOF */
+      0x06, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, /* RANGE A1..A1 */
+      0x0F, 0x00, 0x08, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x27, 0x41, 0x00, /* LABEL 'A */
+      0x01, 0x00, 0x00, 0x00, 0x1A};                                          /* EOF */
+  char path[4096];
+  unsigned char got[256];
+  zrz_worksheet* sheet = NULL;
+  zrz_error e;
+  size_t n;
+  FILE* f;
+
+  /* Any int a C host passes has a message. */
+  if (strcmp(zrz_error_message((zrz_error)-1), "unknown") != 0) return 1;
+  snprintf(path, sizeof path, "%s/c_host_writer.wk1", dir);
+  e = zrz_worksheet_open(path, NULL, &sheet);
+  if (e == ZRZ_OK) e = zrz_worksheet_write_label(sheet, 0, 0, "A");
+  if (e != ZRZ_OK || zrz_worksheet_close(sheet) != ZRZ_OK) {
+    fprintf(stderr, "worksheet writer: %s\n", zrz_error_message(e));
+    return 1;
+  }
+  f = fopen(path, "rb");
+  if (f == NULL) return 1;
+  n = fread(got, 1, sizeof got, f);
+  fclose(f);
+  remove(path);
+  if (n != sizeof expected || memcmp(got, expected, n) != 0) {
+    fprintf(stderr, "the worksheet writer's worksheet differs (%zu bytes)\n", n);
+    return 1;
+  }
   return 0;
 }
 
@@ -59,5 +95,5 @@ int main(int argc, char** argv) {
   if (WEP(0) != 1) return 1;
   remove(in);
   remove(out);
-  return 0;
+  return write_with_the_worksheet_writer(argv[1]);
 }

@@ -1,0 +1,78 @@
+/*
+ * zrz20t/common.h - what every part of the ZRZ20T interface shares: the
+ * export macro and the error codes of the worksheet writer with their
+ * messages.
+ */
+#ifndef ZRZ20T_COMMON_H
+#define ZRZ20T_COMMON_H
+
+#if defined(_WIN32)
+#define ZRZ_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#define ZRZ_API __attribute__((visibility("default")))
+#else
+#define ZRZ_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * @brief What a worksheet writer call ended with.
+ *
+ * The codes are dense, from ZRZ_OK (0) to ZRZ_ERROR_COUNT, which is no
+ * error but the number of codes; zrz_error_message() gives a text for each.
+ */
+typedef enum zrz_error {
+  /** The call did what it was asked. */
+  ZRZ_OK = 0,
+  /** Memory for the worksheet's buffer could not be had. */
+  ZRZ_ERROR_NO_MEMORY,
+  /** The worksheet file could not be created. */
+  ZRZ_ERROR_CANNOT_CREATE,
+  /** Writing the worksheet failed; the worksheet is unusable from here on. */
+  ZRZ_ERROR_WRITE_FAILED,
+  /** The disk is full; the worksheet is unusable from here on. */
+  ZRZ_ERROR_DISK_FULL,
+  /** A pointer that must be given was NULL. */
+  ZRZ_ERROR_NULL_ARGUMENT,
+  /** The row or column lies outside the worksheet; nothing was written. */
+  ZRZ_ERROR_CELL_OUT_OF_RANGE,
+  /** The row lies above a row already written; nothing was written. */
+  ZRZ_ERROR_ROW_ORDER,
+  /** The column width lies outside what the target version allows. */
+  ZRZ_ERROR_BAD_WIDTH,
+  /** A column width was set after the first cell; nothing was written. */
+  ZRZ_ERROR_WIDTH_AFTER_CELLS,
+  /** The label is longer than a label record can hold; nothing was written. */
+  ZRZ_ERROR_LABEL_TOO_LONG,
+  /** The cell format, alignment or option is not one the worksheet knows. */
+  ZRZ_ERROR_BAD_FORMAT,
+  /** The date or time is not a real one, or lies outside 1900 to 2099. */
+  ZRZ_ERROR_BAD_DATE,
+  /** The number is not finite (NaN or an infinity); nothing was written. */
+  ZRZ_ERROR_NOT_FINITE,
+  /** The number of codes above; not a code itself. */
+  ZRZ_ERROR_COUNT
+} zrz_error;
+
+/**
+ * @brief A short English text that says what an error code means.
+ *
+ * @param error Any value; codes from ZRZ_ERROR_COUNT on (and negative
+ *              values) give "unknown".
+ * @return A static, NUL-terminated text; never NULL, never to be freed.
+ *
+ * @code
+ * zrz_error e = zrz_worksheet_close(sheet);
+ * if (e != ZRZ_OK) fprintf(stderr, "worksheet: %s\n", zrz_error_message(e));
+ * @endcode
+ */
+ZRZ_API const char* zrz_error_message(zrz_error error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZRZ20T_COMMON_H */

@@ -1,0 +1,314 @@
+/*
+ * zrz20t/worksheet.h - the worksheet writer: writes a Lotus 1-2-3 worksheet
+ * (WK1) cell by cell, streaming, in constant memory.
+ *
+ * Rows are written from the top down (a row may be repeated, never gone
+ * back to); within a row, cells may come in any order. Column widths are
+ * set before the first cell. The writer keeps only its output buffer, never
+ * the cells, so that worksheets of any size take the same memory.
+ */
+#ifndef ZRZ20T_WORKSHEET_H
+#define ZRZ20T_WORKSHEET_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Rows of a worksheet: 0 to ZRZ_MAX_ROWS - 1 (a row number is 16 bits). */
+#define ZRZ_MAX_ROWS 65536
+/** Columns of a worksheet: 0 (A) to ZRZ_MAX_COLUMNS - 1 (IV). */
+#define ZRZ_MAX_COLUMNS 256
+/** The widest column, in characters, for Lotus 1-2-3 2.x. */
+#define ZRZ_MAX_COLUMN_WIDTH 240
+/** The widest column, in characters, for Lotus 1-2-3 version 1A. */
+#define ZRZ_MAX_COLUMN_WIDTH_1A 72
+/** The longest label text in bytes, the label prefix not counted: the most
+ *  that the 16-bit length of a label record holds. */
+#define ZRZ_MAX_LABEL_LENGTH 65528
+/** The output buffer's size when the options give none, in bytes. */
+#define ZRZ_DEFAULT_BUFFER_SIZE (1024u * 1024u)
+/** The smallest output buffer; smaller sizes are raised to it. */
+#define ZRZ_MIN_BUFFER_SIZE 64u
+
+/** An open worksheet; made by zrz_worksheet_open() or
+ *  zrz_worksheet_open_writer(), ended by zrz_worksheet_close(). */
+typedef struct zrz_worksheet zrz_worksheet;
+
+/** The Lotus 1-2-3 version the worksheet is meant for; it decides the
+ *  widest column. The file's records are the same for both. */
+typedef enum zrz_target {
+  /** Lotus 1-2-3 2.x: columns up to ZRZ_MAX_COLUMN_WIDTH. */
+  ZRZ_TARGET_2X = 0,
+  /** Lotus 1-2-3 version 1A: columns up to ZRZ_MAX_COLUMN_WIDTH_1A. */
+  ZRZ_TARGET_1A = 1
+} zrz_target;
+
+/** Options of a worksheet; a NULL pointer or a zeroed struct means the
+ *  defaults. The writer copies what it needs. */
+typedef struct zrz_worksheet_options {
+  /** A zrz_target; 0 is ZRZ_TARGET_2X. */
+  int32_t target;
+  /** The output buffer in bytes: 0 is ZRZ_DEFAULT_BUFFER_SIZE; a size below
+   *  ZRZ_MIN_BUFFER_SIZE is raised to it. Bytes reach the file or the write
+   *  function a full buffer at a time. */
+  uint32_t buffer_size;
+} zrz_worksheet_options;
+
+/**
+ * @brief A host's sink for the worksheet's bytes.
+ *
+ * @param user_data The pointer given to zrz_worksheet_open_writer().
+ * @param bytes     size bytes to take, valid during the call only.
+ * @param size      At least 1 and at most the buffer size.
+ * @return 0 when all bytes were taken; any other value is a failure, which
+ *         the writer reports as ZRZ_ERROR_WRITE_FAILED.
+ */
+typedef int32_t (*zrz_write_function)(void* user_data, const void* bytes, size_t size);
+
+/**
+ * @brief Moves a host's sink to a byte offset counted from the first byte
+ *        the writer wrote, so that the next write lands there.
+ *
+ * @return 0 on success; any other value is reported as
+ *         ZRZ_ERROR_WRITE_FAILED.
+ */
+typedef int32_t (*zrz_seek_function)(void* user_data, uint64_t offset);
+
+/**
+ * @brief Creates (or truncates) the worksheet file at path and opens a
+ *        worksheet on it.
+ *
+ * @param path    The file to write; must not be NULL.
+ * @param options NULL for the defaults.
+ * @param sheet   Receives the worksheet, or NULL when the call fails; must
+ *                not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT (an unknown
+ *         target), ZRZ_ERROR_CANNOT_CREATE, ZRZ_ERROR_NO_MEMORY.
+ *
+ * The caller owns the worksheet until zrz_worksheet_close(), which must be
+ * called once for every worksheet opened.
+ *
+ * @code
+ * zrz_worksheet* sheet;
+ * if (zrz_worksheet_open("prices.wk1", NULL, &sheet) != ZRZ_OK) return 1;
+ * zrz_worksheet_write_label(sheet, 0, 0, "Tea");
+ * zrz_worksheet_write_number(sheet, 0, 1, 3.5, NULL);
+ * return zrz_worksheet_close(sheet) == ZRZ_OK ? 0 : 1;
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_open(const char* path, const zrz_worksheet_options* options,
+                                     zrz_worksheet** sheet);
+
+/**
+ * @brief Opens a worksheet whose bytes go to a host's write function.
+ *
+ * @param write     Takes the bytes in file order; must not be NULL.
+ * @param seek      NULL when the sink cannot seek. With it, the writer
+ *                  writes the worksheet's extent (the RANGE record) after
+ *                  the first record, as Lotus 1-2-3 does: once the end of
+ *                  the file has been written, close seeks back to offset 6
+ *                  and writes the 12 bytes of that record there, unless the
+ *                  whole worksheet fit in the buffer. Without it, the RANGE
+ *                  record comes just before the end-of-file record, which
+ *                  the readers tested (libwps, Gnumeric, LibreOffice,
+ *                  SheetJS) read as well.
+ * @param user_data Handed to write and seek as it is; may be NULL.
+ * @param options   NULL for the defaults.
+ * @param sheet     Receives the worksheet, or NULL when the call fails; must
+ *                  not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT,
+ *         ZRZ_ERROR_NO_MEMORY.
+ *
+ * The functions are called from within the writer's calls only, the last
+ * time from zrz_worksheet_close().
+ *
+ * @code
+ * static int32_t to_stdout(void* f, const void* bytes, size_t size) {
+ *   return fwrite(bytes, 1, size, (FILE*)f) == size ? 0 : -1;
+ * }
+ * zrz_worksheet_open_writer(to_stdout, NULL, stdout, NULL, &sheet);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_open_writer(zrz_write_function write, zrz_seek_function seek,
+                                            void* user_data, const zrz_worksheet_options* options,
+                                            zrz_worksheet** sheet);
+
+/** The type of a number format, as bits 4 to 6 of the Lotus format byte. */
+typedef enum zrz_format_type {
+  ZRZ_FORMAT_FIXED = 0,      /**< decimals places: 1234.50 */
+  ZRZ_FORMAT_SCIENTIFIC = 1, /**< 1.23E+03 */
+  ZRZ_FORMAT_CURRENCY = 2,   /**< $1,234.50, negatives in parentheses */
+  ZRZ_FORMAT_PERCENT = 3,    /**< 12.5% for 0.125 */
+  ZRZ_FORMAT_COMMA = 4,      /**< 1,234.50, negatives in parentheses */
+  ZRZ_FORMAT_SPECIAL = 7     /**< decimals holds a zrz_special_format */
+} zrz_format_type;
+
+/** The formats of type ZRZ_FORMAT_SPECIAL, as bits 0 to 3 of the byte. */
+typedef enum zrz_special_format {
+  ZRZ_SPECIAL_BAR = 0,           /**< +/- bar */
+  ZRZ_SPECIAL_GENERAL = 1,       /**< as many digits as fit */
+  ZRZ_SPECIAL_DATE_DMY = 2,      /**< 15-Mar-24 */
+  ZRZ_SPECIAL_DATE_DM = 3,       /**< 15-Mar */
+  ZRZ_SPECIAL_DATE_MY = 4,       /**< Mar-24 */
+  ZRZ_SPECIAL_TEXT = 5,          /**< the formula's text */
+  ZRZ_SPECIAL_HIDDEN = 6,        /**< nothing shown */
+  ZRZ_SPECIAL_TIME_HMS_AMPM = 7, /**< 01:30:00 PM */
+  ZRZ_SPECIAL_TIME_HM_AMPM = 8,  /**< 01:30 PM */
+  ZRZ_SPECIAL_DATE_MDY = 9,      /**< 03/15/24 */
+  ZRZ_SPECIAL_DATE_MD = 10,      /**< 03/15 */
+  ZRZ_SPECIAL_TIME_HMS = 11,     /**< 13:30:00 */
+  ZRZ_SPECIAL_TIME_HM = 12,      /**< 13:30 */
+  ZRZ_SPECIAL_DEFAULT = 15       /**< the worksheet's default format */
+} zrz_special_format;
+
+/** A cell's number format. A NULL format pointer means the worksheet's
+ *  default format (dates: ZRZ_SPECIAL_DATE_DMY); a zeroed struct is fixed
+ *  with 0 decimals. Every cell is written protected, as Lotus 1-2-3 writes
+ *  its cells. */
+typedef struct zrz_cell_format {
+  /** A zrz_format_type. */
+  int32_t type;
+  /** Decimal places, 0 to 15; for ZRZ_FORMAT_SPECIAL a zrz_special_format. */
+  int32_t decimals;
+} zrz_cell_format;
+
+/** How a label stands in its cell; the label prefix character Lotus 1-2-3
+ *  keeps in front of the text. */
+typedef enum zrz_align {
+  ZRZ_ALIGN_LEFT = 0,  /**< prefix ' */
+  ZRZ_ALIGN_RIGHT = 1, /**< prefix " */
+  ZRZ_ALIGN_CENTER = 2 /**< prefix ^ */
+} zrz_align;
+
+/** A date with its time of day, for zrz_worksheet_write_date(). */
+typedef struct zrz_datetime {
+  int32_t year;   /**< 1900 to 2099 */
+  int32_t month;  /**< 1 to 12 */
+  int32_t day;    /**< 1 to the month's last day; 29 February 1900 counts */
+  int32_t hour;   /**< 0 to 23 */
+  int32_t minute; /**< 0 to 59 */
+  double second;  /**< 0 up to (not including) 60 */
+} zrz_datetime;
+
+/**
+ * @brief Writes a number cell.
+ *
+ * @param sheet  An open worksheet; must not be NULL.
+ * @param row    0 to ZRZ_MAX_ROWS - 1, not above the last row written.
+ * @param column 0 to ZRZ_MAX_COLUMNS - 1.
+ * @param value  Any finite double; all eight bytes are stored.
+ * @param format NULL for the default format.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE,
+ *         ZRZ_ERROR_ROW_ORDER, ZRZ_ERROR_NOT_FINITE, ZRZ_ERROR_BAD_FORMAT
+ *         (nothing written for any of these); ZRZ_ERROR_WRITE_FAILED,
+ *         ZRZ_ERROR_DISK_FULL (from an earlier call as well).
+ *
+ * @code
+ * zrz_cell_format money = {ZRZ_FORMAT_CURRENCY, 2};
+ * zrz_worksheet_write_number(sheet, 3, 1, 1234.5, &money);
+ * @endcode
+ * @note After a write has failed, every call returns that error and
+ *       writes nothing; zrz_worksheet_close() then deletes the file.
+ */
+ZRZ_API zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                             double value, const zrz_cell_format* format);
+
+/**
+ * @brief Writes a left-aligned label cell.
+ *
+ * @param text The label's bytes up to its NUL, stored as they are: the
+ *             caller chooses the code page. Must not be NULL. An empty text
+ *             writes nothing and returns ZRZ_OK. Borrowed for the call.
+ * @return As zrz_worksheet_write_number(), with ZRZ_ERROR_LABEL_TOO_LONG
+ *         for a text of more than ZRZ_MAX_LABEL_LENGTH bytes instead of the
+ *         number's errors.
+ *
+ * @code
+ * zrz_worksheet_write_label(sheet, 0, 0, "Caf\x82");  // code page 437
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_label(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                            const char* text);
+
+/**
+ * @brief Writes a label cell with the given alignment.
+ *
+ * @param align A zrz_align; another value gives ZRZ_ERROR_BAD_FORMAT.
+ * @return As zrz_worksheet_write_label().
+ *
+ * @code
+ * zrz_worksheet_write_label_aligned(sheet, 0, 1, "Total", ZRZ_ALIGN_RIGHT);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_label_aligned(zrz_worksheet* sheet, uint32_t row,
+                                                    uint16_t column, const char* text,
+                                                    int32_t align);
+
+/**
+ * @brief Writes a date (with its time of day) as a number cell holding the
+ *        Lotus 1-2-3 date serial: 1 is 1 January 1900, 60 is the 29
+ *        February 1900 that Lotus 1-2-3 counts, 73050 is 31 December 2099;
+ *        the time is the fraction of the day.
+ *
+ * @param date   Must not be NULL.
+ * @param format NULL for ZRZ_SPECIAL_DATE_DMY; any valid format otherwise,
+ *               such as {ZRZ_FORMAT_SPECIAL, ZRZ_SPECIAL_TIME_HM}.
+ * @return As zrz_worksheet_write_number(), with ZRZ_ERROR_BAD_DATE for a
+ *         date that does not exist or lies outside 1900-01-01 to
+ *         2099-12-31, or a time outside the day.
+ *
+ * @code
+ * zrz_datetime d = {2024, 3, 15, 13, 30, 0.0};
+ * zrz_worksheet_write_date(sheet, 1, 0, &d, NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                           const zrz_datetime* date, const zrz_cell_format* format);
+
+/**
+ * @brief Sets the width of one column, in characters.
+ *
+ * @param column 0 to ZRZ_MAX_COLUMNS - 1.
+ * @param width  1 to ZRZ_MAX_COLUMN_WIDTH (ZRZ_MAX_COLUMN_WIDTH_1A for
+ *               ZRZ_TARGET_1A).
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE,
+ *         ZRZ_ERROR_BAD_WIDTH; ZRZ_ERROR_WIDTH_AFTER_CELLS once a cell has
+ *         been written (the widths stand before the cells in the file).
+ *
+ * Setting a column again before the first cell replaces its width.
+ *
+ * @code
+ * zrz_worksheet_set_column_width(sheet, 0, 20);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t column,
+                                                 uint16_t width);
+
+/**
+ * @brief Ends the worksheet: writes what is left and the end of the file,
+ *        closes the file and frees the worksheet, whatever happened before.
+ *
+ * @param sheet An open worksheet, invalid after the call; NULL gives
+ *              ZRZ_ERROR_NULL_ARGUMENT.
+ * @return ZRZ_OK; else the first write error, of an earlier call or of
+ *         this one (ZRZ_ERROR_WRITE_FAILED, ZRZ_ERROR_DISK_FULL). Errors
+ *         of arguments, which wrote nothing, do not count here. A
+ *         worksheet that failed is not left behind: its file is deleted
+ *         (a host's write function has had its bytes all the same).
+ *
+ * @code
+ * zrz_error e = zrz_worksheet_close(sheet);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_close(zrz_worksheet* sheet);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZRZ20T_WORKSHEET_H */

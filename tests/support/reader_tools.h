@@ -1,0 +1,27 @@
+// Runs the worksheet readers the tests read back with: libwps (wks2csv),
+// Gnumeric (ssconvert), LibreOffice (soffice) and SheetJS (node with the
+// xlsx module installed under tests/sheetjs by npm ci).
+#pragma once
+
+#include <string>
+
+namespace zrz::testing {
+
+// The standard output of a shell command.
+std::string run_command(const std::string& command);
+
+// Whether a program is on the PATH.
+bool have(const char* tool);
+
+// Why SheetJS cannot be run here, or empty when it can.
+std::string sheetjs_missing();
+
+// The first sheet of a worksheet as CSV, as each reader gives it.
+std::string sheetjs_csv(const std::string& path);
+std::string gnumeric_csv(const std::string& path);
+std::string libwps_csv(const std::string& path);
+// LibreOffice writes its CSV into work_dir, with a profile of its own there
+// so that runs at the same time do not meet.
+std::string libreoffice_csv(const std::string& path, const std::string& work_dir);
+
+}  // namespace zrz::testing

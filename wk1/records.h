@@ -1,0 +1,87 @@
+// Encoders of the Lotus 1-2-3 worksheet records (WKS/WK1 structure). Each
+// writes one whole record, type, body length and body, little-endian, into
+// the caller's buffer and returns the number of bytes written; the caller
+// makes sure that the buffer has room for them (the *_SIZE constants).
+// Nothing here knows about files, conversions or cell positions in use.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace zrz::wk1 {
+
+constexpr uint16_t BOF = 0x0000;
+constexpr uint16_t END_OF_FILE = 0x0001;
+constexpr uint16_t RANGE = 0x0006;
+constexpr uint16_t COLW1 = 0x0008;
+constexpr uint16_t NUMBER = 0x000E;
+constexpr uint16_t LABEL = 0x000F;
+constexpr uint16_t MARGINS = 0x0028;
+
+// The version word of BOF, the same for every target version.
+constexpr uint16_t VERSION = 0x0406;
+// Follows the EOF record as the last byte of the file; counted in no length.
+constexpr uint8_t END_OF_FILE_MARK = 0x1A;
+// The format byte of a label cell: protected, special, default.
+constexpr uint8_t LABEL_FORMAT = 0xFF;
+
+constexpr std::size_t HEADER_SIZE = 4;  // type and body length
+constexpr std::size_t BOF_SIZE = 6;
+constexpr std::size_t EOF_SIZE = 5;  // with the end-of-file mark
+constexpr std::size_t RANGE_SIZE = 12;
+constexpr std::size_t COLW1_SIZE = 7;
+constexpr std::size_t NUMBER_SIZE = 17;
+constexpr std::size_t MARGINS_SIZE = 14;
+// A label cell: the header up to its text, then the text, then a 0 byte.
+constexpr std::size_t LABEL_HEAD_SIZE = 9;
+constexpr std::size_t LABEL_OVERHEAD = LABEL_HEAD_SIZE + 1;
+// The body length is 16 bits: format, column, row, text, 0 byte.
+constexpr std::size_t MAX_LABEL_TEXT = 0xFFFF - 6;
+
+inline uint8_t* put_word(uint8_t* out, uint16_t w) {
+  out[0] = static_cast<uint8_t>(w & 0xFF);
+  out[1] = static_cast<uint8_t>(w >> 8);
+  return out + 2;
+}
+
+inline uint8_t* put_header(uint8_t* out, uint16_t type, uint16_t length) {
+  return put_word(put_word(out, type), length);
+}
+
+std::size_t encode_bof(uint8_t* out);
+// EOF and the end-of-file mark after it.
+std::size_t encode_eof(uint8_t* out);
+// The active area from (first_column, first_row) to (last_column, last_row).
+std::size_t encode_range(uint8_t* out, uint16_t first_column, uint16_t first_row,
+                         uint16_t last_column, uint16_t last_row);
+std::size_t encode_column_width(uint8_t* out, uint16_t column, uint8_t width);
+std::size_t encode_margins(uint8_t* out, uint16_t left, uint16_t right, uint16_t page_length,
+                           uint16_t top, uint16_t bottom);
+
+// A NUMBER cell; the eight bytes of the double are kept as they are, least
+// significant first.
+inline std::size_t encode_number(uint8_t* out, uint8_t format, uint16_t column, uint16_t row,
+                                 double value) {
+  uint8_t* p = put_header(out, NUMBER, 13);
+  *p++ = format;
+  p = put_word(p, column);
+  p = put_word(p, row);
+  const auto bits = std::bit_cast<uint64_t>(value);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+  return NUMBER_SIZE;
+}
+
+// The part of a LABEL record before its text, for a text of text_length
+// bytes (label prefix included; at most MAX_LABEL_TEXT). The text and a 0
+// byte follow.
+inline std::size_t encode_label_head(uint8_t* out, uint8_t format, uint16_t column, uint16_t row,
+                                     std::size_t text_length) {
+  uint8_t* p = put_header(out, LABEL, static_cast<uint16_t>(text_length + 6));
+  *p++ = format;
+  p = put_word(p, column);
+  put_word(p, row);
+  return LABEL_HEAD_SIZE;
+}
+
+}  // namespace zrz::wk1

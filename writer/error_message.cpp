@@ -1,0 +1,39 @@
+#include <array>
+#include <cstring>
+
+#include "include/zrz20t/common.h"
+
+namespace {
+
+// One text per code, in the order of the enum, and one more for anything
+// outside it.
+constexpr std::array<const char*, ZRZ_ERROR_COUNT + 1> MESSAGES{
+    "no error",
+    "not enough memory",
+    "the worksheet file cannot be created",
+    "writing the worksheet failed",
+    "the disk is full",
+    "a required argument is NULL",
+    "the cell lies outside the worksheet",
+    "the row lies above a row already written",
+    "the column width is out of range",
+    "column widths must be set before the first cell",
+    "the label is too long",
+    "unknown cell format, alignment or option",
+    "the date is not valid or lies outside 1900 to 2099",
+    "the number is not finite",
+    "unknown",
+};
+static_assert(MESSAGES[ZRZ_ERROR_COUNT] != nullptr, "one message per code and one for unknown");
+
+}  // namespace
+
+extern "C" const char* zrz_error_message(zrz_error error) {
+  // A C caller may pass any int, which C++ may not load as the enum: the
+  // value is read as the int it is.
+  static_assert(sizeof error == sizeof(int));
+  int value;
+  std::memcpy(&value, &error, sizeof value);
+  constexpr int count = ZRZ_ERROR_COUNT;
+  return MESSAGES[value >= 0 && value < count ? value : count];
+}

@@ -1,0 +1,24 @@
+// The worksheet writer behind zrz20t/worksheet.h: records built in place in
+// one output buffer, written out a full buffer at a time. Besides the
+// public calls, the library's own callers (the plain-text conversion) use
+// the entries below, which take what those callers already hold: a format
+// byte as the number reading produces it, a label as bytes and a length.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "include/zrz20t/worksheet.h"
+
+namespace zrz::writer {
+
+// A number cell with a ready format byte (any byte is written as it is).
+zrz_error write_number_byte(zrz_worksheet* sheet, uint32_t row, uint16_t column, double value,
+                            uint8_t format);
+
+// A label cell: prefix (', " or ^) and then the bytes of text, which must
+// hold no 0 byte; an empty text writes nothing.
+zrz_error write_label_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                           std::string_view text, char prefix);
+
+}  // namespace zrz::writer
