@@ -68,11 +68,16 @@ class WriterReaders : public ::testing::Test {
     return path;
   }
 
-  static void require(bool present, const std::string& what) {
-    if (present) return;
-    if (std::getenv("CI") != nullptr) FAIL() << what;
-    GTEST_SKIP() << what;
-  }
+  // A missing reader fails the test under CI, where the set-up installs
+  // every reader, and skips it elsewhere. A macro, since a skip or failure
+  // in a helper function would not end the test.
+#define REQUIRE_READER(present, what)                     \
+  do {                                                    \
+    if (!(present)) {                                     \
+      if (std::getenv("CI") != nullptr) FAIL() << (what); \
+      GTEST_SKIP() << (what);                             \
+    }                                                     \
+  } while (false)
 
   TempDir dir_;
 };
@@ -96,7 +101,7 @@ void expect_cells(const Rows& rows, std::size_t first_row, const std::string& re
 
 TEST_F(WriterReaders, SheetJSSeesEveryCell) {
   const std::string missing = sheetjs_missing();
-  require(missing.empty(), missing);
+  REQUIRE_READER(missing.empty(), missing);
   for (bool range_first : {true, false}) {
     const Rows rows = parse_csv(sheetjs_csv(write_sheet(range_first)));
     const std::string reader = range_first ? "SheetJS, RANGE first" : "SheetJS, RANGE last";
@@ -105,7 +110,7 @@ TEST_F(WriterReaders, SheetJSSeesEveryCell) {
 }
 
 TEST_F(WriterReaders, LibwpsAndGnumericSeeEveryCell) {
-  require(have("wks2csv") && have("ssconvert"), "wks2csv or ssconvert is not installed");
+  REQUIRE_READER(have("wks2csv") && have("ssconvert"), "wks2csv or ssconvert is not installed");
   for (bool range_first : {true, false}) {
     const std::string path = write_sheet(range_first);
     const std::string where = range_first ? ", RANGE first" : ", RANGE last";
@@ -116,7 +121,7 @@ TEST_F(WriterReaders, LibwpsAndGnumericSeeEveryCell) {
 }
 
 TEST_F(WriterReaders, LibreOfficeSeesEveryCell) {
-  require(have("soffice"), "LibreOffice (soffice) is not installed");
+  REQUIRE_READER(have("soffice"), "LibreOffice (soffice) is not installed");
   for (bool range_first : {true, false}) {
     const Rows rows = parse_csv(libreoffice_csv(write_sheet(range_first), dir_.path().string()));
     expect_cells(rows, 0, range_first ? "LibreOffice, RANGE first" : "LibreOffice, RANGE last");
