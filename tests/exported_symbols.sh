@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The shared library exports the entry points and global memory calls only.
+# The shared library exports the entry points, the global memory calls and
+# the count of rows not written only.
 set -euo pipefail
 lib="$1"
-expected="FILTERCLEANUP FILTERGETDESCRIPTOR FILTERRUN FILTERTO PUTXNVTEMPBLOCK STARTXNVCONVERTER STOPXNVCONVERTER WEP XNVGETINFO XNVTO XNVTOEMALLOC XNVTOIFS ZRZT ZRZ_GlobalAlloc ZRZ_GlobalFree ZRZ_GlobalLock ZRZ_GlobalSize ZRZ_GlobalUnlock"
+expected="FILTERCLEANUP FILTERGETDESCRIPTOR FILTERRUN FILTERTO PUTXNVTEMPBLOCK STARTXNVCONVERTER STOPXNVCONVERTER WEP XNVGETINFO XNVTO XNVTOEMALLOC XNVTOIFS ZRZT ZRZ_GlobalAlloc ZRZ_GlobalFree ZRZ_GlobalLock ZRZ_GlobalSize ZRZ_GlobalUnlock ZRZ_RowsNotWritten"
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRW]$/ {sub(/@.*/, "", $3); print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$actual" != "$expected" ]; then
   echo "exported: $actual"
