@@ -58,8 +58,9 @@ conversion and removes the partial worksheet.
 
 Exit status:
   0    the worksheet was written
-  12   written, with warnings (bytes the converter passed over, characters
-       that were replaced, a file that could not be deleted)
+  12   written, with warnings (bytes the converter passed over, rows past
+       the 65,536th, characters that were replaced, a file that could not be
+       deleted)
   2    the document could not be read, or is a worksheet already (dump: FILE
        is no worksheet or is cut short)
   3    a file could not be opened or created
