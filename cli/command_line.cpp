@@ -58,8 +58,9 @@ conversion and removes the partial worksheet.
 
 Exit status:
   0    the worksheet was written
-  12   written, with warnings (bytes the converter passed over, characters
-       that were replaced, a file that could not be deleted)
+  12   written, with warnings (bytes the converter passed over, rows past
+       the 65,536th, characters that were replaced, a file that could not be
+       deleted)
   2    the document could not be read, or is a worksheet already (dump: FILE
        is no worksheet or is cut short)
   3    a file could not be opened or created
@@ -238,12 +239,15 @@ CommandLine parse_command_line(int argc, char** argv) {
       cl.conversion.encoding = *encoding;
     } else if (valued("--delimiter", "")) {
       if (!cl.error.empty()) return cl;
-      if (value == "\\t" || value == "tab") value = "\t";
-      if (value.size() != 1 || value[0] == '"' || value[0] == '\n' || value[0] == '\r') {
+      // The tab by name is taken as a character, not written into value: g++
+      // 12 at -O3 takes that assignment for an overlapping copy (-Wrestrict).
+      const bool named_tab = value == "\\t" || value == "tab";
+      if (!named_tab &&
+          (value.size() != 1 || value[0] == '"' || value[0] == '\n' || value[0] == '\r')) {
         cl.error = "the delimiter must be one character other than a quote or a line end";
         return cl;
       }
-      cl.conversion.delimiter = value[0];
+      cl.conversion.delimiter = named_tab ? '\t' : value[0];
     } else if (valued("--output-dir", "-o")) {
       if (!cl.error.empty()) return cl;
       if (value.empty()) {

@@ -102,6 +102,7 @@ struct Result {
   std::string own_failure;  // a failure of the tool's own reading, as a message
   int own_status = 0;
   uint64_t bytes = 0;
+  uint32_t rows_not_written = 0;  // rows past the worksheet's last row
   std::optional<TextStats> text;
 };
 
@@ -146,6 +147,7 @@ Result convert_file(const std::string& input, const std::string& output,
     r.code = XNVTOIFS(input.c_str(), output.c_str(), format_or(settings.format, nullptr),
                       options.pointers.data(), on_progress, host_file_table());
   }
+  r.rows_not_written = ZRZ_RowsNotWritten();
   r.finished = true;
   r.interrupted = interrupted();
   if (reads.cut_short && (r.code == 0 || r.code == 12)) {
@@ -260,6 +262,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
       finished = true;
     }
   }
+  if (finished) r.rows_not_written = ZRZ_RowsNotWritten();
   STOPXNVCONVERTER(handle);
   if (fd != STDIN_FILENO) ::close(fd);
   if (encoder) r.text = encoder->stats();
@@ -375,7 +378,9 @@ Outcome convert_document(const std::string& input, const std::string& output,
   } else {
     o.written = true;
     if (r.code == 12) {
-      o.lines.push_back(passed_over_message(input, shown_output));
+      o.lines.push_back(r.rows_not_written > 0
+                            ? rows_not_written_message(input, shown_output, r.rows_not_written)
+                            : passed_over_message(input, shown_output));
       o.warned = true;
     }
     if (r.text) text_warnings(input, *r.text, o);

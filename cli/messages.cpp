@@ -80,6 +80,17 @@ std::string passed_over_message(const std::string& input, const std::string& out
   return warning(text);
 }
 
+std::string rows_not_written_message(const std::string& input, const std::string& output,
+                                     uint32_t rows) {
+  // The readers' own limits, as measured: many read fewer rows than the
+  // worksheet's records can number.
+  return warning(display_name(input) + ": " + std::to_string(rows) +
+                 (rows == 1 ? " row" : " rows") + " past row 65,536 " +
+                 (rows == 1 ? "was" : "were") + " not written; " + output +
+                 " holds the first 65,536 (readers read fewer: Lotus 1-2-3 2.x itself 8,192, "
+                 "libwps and LibreOffice 32,768, Gnumeric 65,536)");
+}
+
 std::string failure_message(int code, const std::string& input, const std::string& output,
                             bool kept_output) {
   const std::string in = display_name(input);

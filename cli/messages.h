@@ -2,6 +2,7 @@
 // and says in words what happened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string open_failure_message(const std::string& input, const std::string& ou
 
 // The warning for a document that made the converter pass bytes over.
 std::string passed_over_message(const std::string& input, const std::string& output);
+
+// The warning for a document longer than a worksheet's 65,536 rows.
+std::string rows_not_written_message(const std::string& input, const std::string& output,
+                                     uint32_t rows);
 
 // The name a person knows a file by ("standard input" for "-").
 std::string display_name(const std::string& path, bool output = false);

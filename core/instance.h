@@ -169,6 +169,8 @@ struct WorksheetState {
   int16_t top_margin;
   int16_t bottom_margin;
   uint16_t current_row;
+  int16_t past_last_row;      // the rows have gone past the last one a record can number
+  uint32_t rows_not_written;  // rows with cells past the last one, never written
   uint16_t current_column;
   uint8_t* line_buffer;
   uint8_t* line_write_position;

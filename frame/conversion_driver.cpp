@@ -58,6 +58,9 @@ void take_format_name(ConversionInstance& c, const char* format_name) {
   }
 }
 
+// What the conversion that last ended in this thread could not write.
+thread_local uint32_t last_rows_not_written = 0;
+
 // Host side of a progress report: the host's callback runs on the host's
 // stack with the data segment the host asked for.
 int32_t serve_progress(ConversionInstance& c) {
@@ -240,10 +243,16 @@ int16_t run_to_frame(ConversionInstance& c) {
     platform::DataSegmentScope scope(c.frame.selector);
     link->stack.resume();
   }
+  last_rows_not_written = c.sheet.rows_not_written;
   return link->exit_code;
 }
 
+uint32_t rows_not_written_in_thread() { return last_rows_not_written; }
+
+void clear_rows_not_written_in_thread() { last_rows_not_written = 0; }
+
 int16_t run_conversion(const OptionBlock& block) {
+  clear_rows_not_written_in_thread();
   platform::DataSegmentScope library_scope(library_selector());
   const bool shared = platform::shared_mode();
   if (shared && !begin_shared_run()) return RESULT_BUSY;

@@ -41,10 +41,9 @@ void release_instance(ConversionInstance* c);
 void final_cleanup(ConversionInstance& c);
 
 // After a run in the library's own data (shared mode, FILTERRUN), whose
-// blocks were chained apart from the earlier ones: the data keeps what later
-// conversions start from (option values, version code, worksheet name) but
-// nothing of the run's own memory. Every block the run took goes back,
-// however the run ended, and no pointer into one stays behind.
+// blocks were chained apart from the earlier ones: every block the run took
+// goes back, however the run ended, and no pointer into one stays behind.
+// (end_shared_run then puts back the rest of the data as the run found it.)
 void release_run_memory(ConversionInstance& c, const MemoryState& earlier);
 
 // Returned by run_to_frame while a streamed document waits for its next block.
@@ -54,5 +53,11 @@ constexpr int16_t RESULT_WAITING = 0x7FFF;
 // requests to the host on the way; returns the code that reached the frame,
 // or RESULT_WAITING when the converter waits for the host's next block.
 int16_t run_to_frame(ConversionInstance& c);
+
+// The rows with cells past the last row number that the conversion which
+// last ended in the calling thread could not write; 0 before any.
+uint32_t rows_not_written_in_thread();
+// Forgets the count of an earlier conversion, as a new one starts.
+void clear_rows_not_written_in_thread();
 
 }  // namespace zrz

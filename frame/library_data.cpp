@@ -16,7 +16,6 @@ struct LibraryData {
   uint16_t selector = 0;
   std::mutex mutex;
   bool busy = false;
-  bool language_pending = false;  // chosen during the shared run, for the data after it
 
   LibraryData() {
     initialise_library_data(data);
@@ -50,8 +49,10 @@ bool begin_shared_run() {
 void end_shared_run() {
   LibraryData& lib = library();
   std::lock_guard lock(lib.mutex);
-  if (lib.language_pending) lib.data.frame.language_index = lib.snapshot.frame.language_index;
-  lib.language_pending = false;
+  // Nothing one conversion sets (a document name, a version code, an option
+  // read from an option file) may reach the next: the data goes back to what
+  // it was before the run, with a language chosen meanwhile.
+  std::memcpy(static_cast<void*>(&lib.data), &lib.snapshot, sizeof(ConversionInstance));
   lib.busy = false;
 }
 
@@ -67,7 +68,6 @@ void choose_library_language(int16_t language) {
   // The data a conversion runs in is that conversion's alone while it runs.
   if (lib.busy) {
     lib.snapshot.frame.language_index = language;
-    lib.language_pending = true;
   } else {
     lib.data.frame.language_index = language;
   }

@@ -123,7 +123,7 @@ void prepare_run(ConversionInstance& c, const FilterRunRecord& record, ProxyEntr
   c.frame.name_too_long = 0;
 
   // Only a name that is one of the format descriptions changes the version
-  // code; any other name, and none, leave the one of the last conversion.
+  // code; any other name, and none, leave the library's default.
   if (format_name != nullptr) {
     std::strncpy(c.proxy.format_name_buffer, format_name, FORMAT_NAME_BUFFER_SIZE - 1);
     c.proxy.format_name_buffer[FORMAT_NAME_BUFFER_SIZE - 1] = '\0';
@@ -256,6 +256,7 @@ ZRZ_API int32_t FILTERRUN(const FilterRunRecord* record, const char* output_path
       (record->capability_flags & ZRZ_RUN_CAPABILITIES) != ZRZ_RUN_CAPABILITIES) {
     return RUN_REFUSED;
   }
+  clear_rows_not_written_in_thread();
   platform::DataSegmentScope scope(library_selector());
   // The conversion runs in the library's own data, which serves one
   // conversion at a time: while another FILTERRUN or shared-mode conversion

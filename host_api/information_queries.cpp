@@ -1,8 +1,10 @@
-// XNVGETINFO: what the filter offers, answered from the string resources.
+// XNVGETINFO: what the filter offers, answered from the string resources;
+// ZRZ_RowsNotWritten: what the last conversion could not write.
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "frame/conversion_driver.h"
 #include "frame/format_descriptions.h"
 #include "frame/library_data.h"
 #include "include/zrz20t.h"
@@ -134,3 +136,5 @@ extern "C" ZRZ_API int16_t XNVGETINFO(int16_t query, int16_t param, char* buffer
   zrz::platform::DataSegmentScope scope(zrz::library_selector());
   return zrz::answer(query, param, buffer);
 }
+
+extern "C" ZRZ_API uint32_t ZRZ_RowsNotWritten(void) { return zrz::rows_not_written_in_thread(); }

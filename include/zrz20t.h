@@ -40,8 +40,12 @@ typedef uint16_t (*zrz_host_allocator)(uint16_t flags, uint32_t size);
 
 /* Host file-service table: an array of up to eight function pointers in the
  * slot order below, ended by a null entry. Each entry is stored as a
- * zrz_host_function and cast to its slot's type. A null slot makes that one
- * operation fall through to the filter's own file functions. */
+ * zrz_host_function and cast to its slot's type; the slots after the first
+ * null one are not read. Open, read, write and close go together: a table
+ * that gives open must give read, write and close too, or the conversion is
+ * refused with result 3 before any file is opened. Without open (an empty
+ * table) every operation is the filter's own; a missing delete or size
+ * falls through to the filter's own functions, which take the same names. */
 typedef void (*zrz_host_function)(void);
 
 /* Slot 0. mode: 1 read, 2 create; kind: 0 document, 1 option file.
@@ -82,7 +86,11 @@ enum {
  *   NULL or "" means version code "0" (Lotus 1-2-3 version 1A).
  * host_options: NULL-terminated array of option strings (at most 25 used).
  * The intermediate document is deleted after the conversion unless the
- * option "/DT" is given. */
+ * option "/DT" is given. A worksheet that would be the document's own file
+ * (the same file on disk, by any name or link) is refused with result 3,
+ * nothing opened, created or deleted.
+ * Each conversion starts from the library's defaults: nothing an earlier
+ * one set (in any entry point, FILTERRUN included) is in force. */
 
 /* Ordinal 1. The fourth argument is not looked at. */
 ZRZ_API int16_t ZRZT(const char* intermediate_name, const char* output_path,
@@ -122,7 +130,13 @@ ZRZ_API int16_t WEP(int16_t exit_type);
  * called once for every handle STARTXNVCONVERTER returned. */
 
 /* Ordinal 11. intermediate_name only names the stream (default
- * "zrz99int.tmp"); the worksheet is written to output_path. */
+ * "zrz99int.tmp"); the worksheet is written to output_path, which must not
+ * be the stream's name nor, on disk, the file of that name (else result 3).
+ * A handle just released by STOPXNVCONVERTER comes back as late as the
+ * 16-bit handle space allows: every handle value not used yet is given out
+ * first, then released ones in the order they were released (the same holds
+ * for every global memory handle), so a late call on a stopped handle
+ * reaches no other conversion for as long as possible. */
 ZRZ_API uint16_t STARTXNVCONVERTER(const char* intermediate_name, const char* output_path,
                                    const char* format_name, const char* const* host_options,
                                    const zrz_host_function* host_file_table);
@@ -209,6 +223,13 @@ ZRZ_API int32_t FILTERRUN(const FilterRunRecord* record, const char* output_path
  * 7: version number; 8: choose language param; 9: file-name extension
  * param into buffer. Any other query: 0. */
 ZRZ_API int16_t XNVGETINFO(int16_t query, int16_t param, char* buffer);
+
+/* A worksheet record numbers rows 0 to 65535: rows of the document past the
+ * 65,536th are never written (the conversion reads on to the end and gives
+ * 12). Returns how many such rows holding cells the conversion that last
+ * ended in the calling thread left out (a file conversion or FILTERRUN call,
+ * or the PUTXNVTEMPBLOCK that ended a streamed one); 0 when none. */
+ZRZ_API uint32_t ZRZ_RowsNotWritten(void);
 
 /* ---- Global memory handles ----------------------------------------------
  * 16-bit handles to movable blocks, as a host allocator must return them.

@@ -67,6 +67,13 @@ int16_t dos_delete(const char* path) {
   return ::unlink(path) == 0 ? int16_t{0} : int16_t{-1};
 }
 
+int16_t dos_same_file(const char* a, const char* b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
 int32_t dos_find_size(const char* path) {
   const char* base = std::strrchr(path, '/');
   base = base == nullptr ? path : base + 1;

@@ -20,6 +20,9 @@ int16_t dos_close(int16_t handle);
 // 0 or -1. Only a file (or a symbolic link, not what it names) is deleted;
 // a directory, device, pipe or socket is not.
 int16_t dos_delete(const char* path);
+// 1 when both names name one existing file (links and relative paths
+// included), else 0: a name that names no file yet is no other file.
+int16_t dos_same_file(const char* a, const char* b);
 // The size of an ordinary file; 0 when the name is not found or names a
 // directory, a special file or a hidden file (one whose name starts with a dot).
 int32_t dos_find_size(const char* path);

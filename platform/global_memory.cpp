@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -20,7 +21,7 @@ struct GlobalBlock {
 struct GlobalTable {
   std::mutex mutex;
   std::vector<GlobalBlock> blocks = std::vector<GlobalBlock>(1);  // handle 0 is never used
-  std::vector<uint16_t> free_handles;
+  std::deque<uint16_t> free_handles;  // freed handles, the longest free first
   uint32_t live_count = 0;
 };
 
@@ -31,15 +32,20 @@ GlobalTable& table() {
 
 constexpr std::size_t kMaxHandles = 0xFFFF;
 
+// A handle just freed comes back as late as the handle space allows: values
+// never used yet go first, then the freed ones in the order they were freed.
+// A host that still holds a handle it has given back (a late call on a
+// stopped converter, say) thus reaches no other block for as long as
+// possible.
 uint16_t take_handle(GlobalTable& t) {
-  if (!t.free_handles.empty()) {
-    uint16_t h = t.free_handles.back();
-    t.free_handles.pop_back();
-    return h;
+  if (t.blocks.size() <= kMaxHandles) {
+    t.blocks.emplace_back();
+    return static_cast<uint16_t>(t.blocks.size() - 1);
   }
-  if (t.blocks.size() > kMaxHandles) return 0;
-  t.blocks.emplace_back();
-  return static_cast<uint16_t>(t.blocks.size() - 1);
+  if (t.free_handles.empty()) return 0;
+  const uint16_t h = t.free_handles.front();
+  t.free_handles.pop_front();
+  return h;
 }
 
 GlobalBlock* find(GlobalTable& t, uint16_t handle) {

@@ -79,6 +79,27 @@ void forget_platform_file(ConversionInstance& c, int16_t handle) {
 
 }  // namespace
 
+bool host_table_complete(const ConversionInstance& c) {
+  if (c.files.host_table_present != 1) return true;
+  const zrz_host_function* t = c.files.host_table;
+  return t[ZRZ_HOST_OPEN] == nullptr ||
+         (t[ZRZ_HOST_READ] != nullptr && t[ZRZ_HOST_WRITE] != nullptr &&
+          t[ZRZ_HOST_CLOSE] != nullptr);
+}
+
+bool file_is_document(const ConversionInstance& c, const char* document, const char* output) {
+  if (document == nullptr || output == nullptr) return false;
+  if (is_stream_name(c, output)) return true;
+  if (c.files.streaming_active == 1) {
+    // The stream is no file; only a file on disk of the stream's name can be
+    // overwritten, and only by the platform's files.
+    if (c.files.host_table_present == 1) return false;
+  } else if (c.files.host_table_present == 1 || c.files.proxy_active == 1) {
+    return false;
+  }
+  return platform::dos_same_file(document, output) == 1;
+}
+
 void reset_open_file_list(ConversionInstance& c) {
   for (int16_t& slot : c.files.open_files) slot = NO_FILE;
   for (int16_t& slot : c.files.platform_files) slot = NO_FILE;

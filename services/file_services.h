@@ -36,6 +36,17 @@ int16_t file_delete(ConversionInstance& c, const char* path);
 // Size in bytes; 0 when the file is not found.
 int32_t file_size(ConversionInstance& c, const char* path);
 
+// False when the host's file table gives open without read, write and
+// close: its handles would otherwise reach functions that know nothing of
+// them.
+bool host_table_complete(const ConversionInstance& c);
+
+// True when the worksheet named output would be the document named
+// document itself: one file on disk, or, in a streaming conversion, the
+// stream's own name. Names a host's table or the descriptor host serves are
+// the host's to tell apart.
+bool file_is_document(const ConversionInstance& c, const char* document, const char* output);
+
 // Marks every OpenFileList slot free.
 void reset_open_file_list(ConversionInstance& c);
 

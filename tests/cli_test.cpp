@@ -267,6 +267,31 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
   EXPECT_TRUE(fs::exists(path("w.wk1"))) << "a worksheet with warnings is complete";
 }
 
+TEST_F(CliConvert, SaysHowManyRowsAWorksheetCouldNotHold) {
+  // 70,000 rows, by file conversion and streamed as text: the first 65,536
+  // are written, and the warning counts the rest and names what readers read.
+  std::string doc, text;
+  for (int i = 0; i < 70000; ++i) {
+    doc += "r" + std::to_string(i) + line_end();
+    text += "r" + std::to_string(i) + "\n";
+  }
+  for (const std::string& in : {write("tall.xnv", doc), write("tall.txt", text)}) {
+    SCOPED_TRACE(in);
+    const Finished r = cli({in, path("tall.wk1")});
+    EXPECT_EQ(r.status, 12);
+    EXPECT_NE(r.err.find("4464 rows past row 65,536 were not written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Lotus 1-2-3 2.x itself 8,192, libwps and LibreOffice 32,768, "
+                         "Gnumeric 65,536"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("passed over"), std::string::npos) << r.err;
+    const std::vector<Cell> cells = cells_of(read_file(path("tall.wk1")));
+    ASSERT_EQ(cells.size(), 65536u);
+    EXPECT_EQ(cells.back().row, 65535);
+    EXPECT_EQ(cells.back().text, "'r65535");
+  }
+}
+
 // ---- Pipes ---------------------------------------------------------------------
 
 using CliPipe = CliTest;

@@ -31,7 +31,9 @@ TEST(ConversionProgress, FollowsTheBytesReadToTheEndOfALargeDocument) {
   std::vector<std::pair<uint64_t, uint64_t>> seen;
   const xnv2wk1::Outcome o = xnv2wk1::convert_document(
       in, out, settings, [&](uint64_t done, uint64_t total) { seen.emplace_back(done, total); });
-  ASSERT_EQ(o.status, 0);
+  // Its 450,000 rows are more than a worksheet holds: the rows past the
+  // last are left out with a warning, and the document is read to its end.
+  ASSERT_EQ(o.status, 12);
   EXPECT_EQ(o.bytes, doc.size());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), std::make_pair(uint64_t{doc.size()}, uint64_t{doc.size()}));

@@ -12,6 +12,7 @@
 #include "platform/global_memory.h"
 #include "platform/local_heap.h"
 #include "tests/support/conversion_harness.h"
+#include "tests/support/memory_host.h"
 
 namespace zrz::testing {
 namespace {
@@ -308,23 +309,43 @@ TEST(DescriptorRun, OnlyAFormatDescriptionChangesTheVersionCode) {
       {"", &version_1a},
       {nullptr, &version_1a},
   };
-  ConversionInstance& data = library_data();
   for (const Case& c : cases) {
     const std::string label = c.format != nullptr ? c.format : "(null)";
-    std::strcpy(data.frame.v_option_buffer, "/V0");  // as a freshly loaded library
     StreamHost h;
     h.input = doc;
     EXPECT_EQ(h.run(c.format), 0) << label;
     EXPECT_EQ(h.output, *c.expected) << label;
   }
-  // The code chosen stays for the conversions after it.
+  // The code chosen is that conversion's alone: the next one starts from
+  // the default again.
   StreamHost chosen;
   chosen.input = doc;
   EXPECT_EQ(chosen.run(kDescription), 0);
   StreamHost unknown;
   unknown.input = doc;
   EXPECT_EQ(unknown.run("no such format"), 0);
-  EXPECT_EQ(unknown.output, version_2x);
+  EXPECT_EQ(unknown.output, version_1a);
+}
+
+TEST(DescriptorRun, LeavesNothingForTheConversionsAfterIt) {
+  // The run reads /DT from an option file and converts as version code 1
+  // with its document preset as ZRZ99INT.TMP. A file conversion after it,
+  // with no document name, no format and no options, reads zrz99int.tmp as
+  // version 1A and deletes it; the upper-case file is never touched.
+  const std::string doc = sample_document();
+  StreamHost run;
+  run.input = doc;
+  run.named["keep.opt"] = "/DT\r\n";
+  EXPECT_EQ(run.run(kDescription, ZRZ_RUN_CAPABILITIES, "/C=keep.opt"), 0);
+  EXPECT_EQ(run.output, convert(doc, "1").worksheet);
+  MemoryHost& h = MemoryHost::get();
+  h.reset();
+  h.files["zrz99int.tmp"] = doc;
+  h.files["ZRZ99INT.TMP"] = "unrelated";
+  EXPECT_EQ(XNVTOIFS(nullptr, "sheet", nullptr, nullptr, nullptr, MemoryHost::table()), 0);
+  EXPECT_EQ(h.files["sheet"], convert(doc, "0").worksheet);
+  EXPECT_EQ(h.files.count("zrz99int.tmp"), 0u);
+  EXPECT_EQ(h.files["ZRZ99INT.TMP"], "unrelated");
 }
 
 // Other files than the two preset ones reach the host by name: an option file

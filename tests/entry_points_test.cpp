@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "frame/instance_registry.h"
-#include "frame/library_data.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"
@@ -113,13 +112,8 @@ TEST(FormatName, SelectsTheVersionCode) {
       {"", true, '\x84'},
       {nullptr, true, '\x84'},
   };
-  // Conversions in the library's own data leave their version code there
-  // for every later copy; these start as from a freshly loaded library.
-  char* library_version = library_data().frame.v_option_buffer;
-  const std::string saved = library_version;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format != nullptr ? c.format : "(null)");
-    std::snprintf(library_version, VERSION_BUFFER_SIZE, "/V0");
     const Conversion r = convert(doc, c.format);
     ASSERT_EQ(r.code, 0);
     const std::vector<Cell> cells = cells_of(r.worksheet);
@@ -127,7 +121,6 @@ TEST(FormatName, SelectsTheVersionCode) {
     EXPECT_EQ(cells[0].number, c.number);
     EXPECT_EQ(cells[1].text, std::string("'") + c.character);
   }
-  std::snprintf(library_version, VERSION_BUFFER_SIZE, "%s", saved.c_str());
 }
 
 TEST_F(EntryPoints, HostFileTableServesEveryFileOperation) {
@@ -140,21 +133,51 @@ TEST_F(EntryPoints, HostFileTableServesEveryFileOperation) {
   EXPECT_EQ(h.open_count, 0);
 }
 
-TEST_F(EntryPoints, HostTableStopsAtItsFirstNullEntry) {
-  // Only open and read come from the host (the copy stops at the null
-  // entry): writing then falls to the platform, which has no such file and
-  // refuses rather than write to whatever system file has that number.
+TEST_F(EntryPoints, HostTableWithOpenButNotReadWriteAndCloseIsRefused) {
+  // The copy of a table stops at its first null entry, so a null read,
+  // write or close slot leaves open without its partners: the host's handles
+  // would reach the filter's own file functions. Such a table is refused
+  // with 3 before any file (the option file included) is opened, in the
+  // file conversion and the streaming one alike.
+  const zrz_host_function* full = MemoryHost::table();
+  struct Case {
+    const char* what;
+    std::vector<zrz_host_function> table;
+  };
+  const Case cases[] = {
+      {"open only", {full[0], nullptr}},
+      {"no read", {full[0], nullptr, full[2], full[3]}},
+      {"no write", {full[0], full[1], nullptr, full[3]}},
+      {"no close", {full[0], full[1], full[2], nullptr, full[4], full[5], full[6]}},
+  };
+  const char* options[] = {"/C=options", nullptr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<zrz_host_function> table = c.table;
+    table.push_back(nullptr);
+    MemoryHost& h = MemoryHost::get();
+    h.reset();
+    h.files["doc"] = kDocument;
+    h.files["options"] = "/N\r\n";
+    EXPECT_EQ(XNVTOIFS("doc", "sheet", "1", options, nullptr, table.data()), 3);
+    const uint16_t stream = STARTXNVCONVERTER("doc", "sheet", "1", options, table.data());
+    ASSERT_NE(stream, 0);
+    EXPECT_EQ(PUTXNVTEMPBLOCK(kDocument.data(), static_cast<uint16_t>(kDocument.size()), stream),
+              -3);
+    EXPECT_EQ(STOPXNVCONVERTER(stream), 0);
+    EXPECT_EQ(std::count_if(h.calls.begin(), h.calls.end(),
+                            [](const std::string& call) { return call.starts_with("open"); }),
+              0);
+    EXPECT_EQ(h.files.count("sheet"), 0u);
+    EXPECT_EQ(h.files.count("doc"), 1u);
+  }
+  // The four together are enough: seek and what follows it may be left out.
   MemoryHost& h = MemoryHost::get();
   h.reset();
   h.files["doc"] = kDocument;
-  const zrz_host_function* full = MemoryHost::table();
-  const zrz_host_function partial[] = {full[0], full[1], nullptr, full[3]};
-  EXPECT_EQ(XNVTOIFS("doc", out_.c_str(), "1", keep_, nullptr, partial), 4);
-  EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "open doc"), h.calls.end());
-  EXPECT_EQ(std::count_if(h.calls.begin(), h.calls.end(),
-                          [](const std::string& call) { return call.starts_with("close"); }),
-            0);
-  EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "write 2048"), 0);
+  const zrz_host_function four[] = {full[0], full[1], full[2], full[3], nullptr};
+  EXPECT_EQ(XNVTOIFS("doc", "sheet", "1", keep_, nullptr, four), 0);
+  EXPECT_EQ(h.files["sheet"], reference_);
 }
 
 TEST_F(EntryPoints, HostTableWithoutSeekKeepsDeleteAndSizeFromTheHost) {
@@ -177,20 +200,14 @@ TEST_F(EntryPoints, HostTableWithoutSeekKeepsDeleteAndSizeFromTheHost) {
 
 TEST_F(EntryPoints, HostArgumentsAreTakenOverWithinTheirLimits) {
   MemoryHost& h = MemoryHost::get();
-  // No name for the document, null or empty: the name in the library's data
-  // is read, the default one in a freshly loaded library (conversions in the
-  // library's own data leave theirs there).
-  char* library_name = library_data().files.intermediate_file_name;
-  const std::string saved = library_name;
+  // No name for the document, null or empty: the default one is read.
   for (const char* name : {static_cast<const char*>(nullptr), ""}) {
-    std::snprintf(library_name, PATH_BUFFER_SIZE, "zrz99int.tmp");
     h.reset();
     h.files["zrz99int.tmp"] = kDocument;
     EXPECT_EQ(XNVTOIFS(name, "sheet", "1", nullptr, nullptr, MemoryHost::table()), 0);
     EXPECT_EQ(h.files["sheet"], reference_);
     EXPECT_EQ(h.files.count("zrz99int.tmp"), 0u);
   }
-  std::snprintf(library_name, PATH_BUFFER_SIZE, "%s", saved.c_str());
   // The 25th host option is taken, a 26th is not.
   for (const std::size_t position : {std::size_t{25}, std::size_t{26}}) {
     SCOPED_TRACE(position);
@@ -215,6 +232,117 @@ TEST_F(EntryPoints, DocumentNameHoldingSubdispStillNamesTheDocument) {
   EXPECT_EQ(XNVTO(in.c_str(), out_.c_str(), "1", options, nullptr), 0);
   EXPECT_EQ(output(), reference_);
   EXPECT_TRUE(std::filesystem::exists(in));
+  // A document whose own name holds the word is converted like any other.
+  const std::filesystem::path named = dir_.file("SubDisplay.xnv");
+  write_file(named, kDocument);
+  EXPECT_EQ(XNVTO(named.c_str(), out_.c_str(), "1", keep_, nullptr), 0);
+  EXPECT_EQ(output(), reference_);
+}
+
+TEST_F(EntryPoints, AWorksheetThatIsTheDocumentsOwnFileIsRefused) {
+  // Whatever the spelling, a worksheet on the document's own file would empty
+  // it and the end would delete it: result 3, nothing opened, created or
+  // deleted (no /DT: the document would go at the end). A worksheet that
+  // does not exist yet is another file, also where its name is a link's.
+  namespace fs = std::filesystem;
+  const fs::path doc = dir_.file("a.xnv");
+  write_file(doc, kDocument);
+  fs::create_directory(dir_.file("sub"));
+  fs::create_symlink(doc, dir_.file("link.wk1"));
+  fs::create_hard_link(doc, dir_.file("hard.wk1"));
+  fs::create_symlink(dir_.file("new.wk1"), dir_.file("dangling.wk1"));
+  struct Case {
+    const char* what;
+    fs::path output;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {"same name", doc, 3},
+      {"another spelling", dir_.file("sub") / ".." / "a.xnv", 3},
+      {"symbolic link to it", dir_.file("link.wk1"), 3},
+      {"hard link to it", dir_.file("hard.wk1"), 3},
+      {"a file not there yet", dir_.file("other.wk1"), 0},
+      {"a link to a file not there yet", dir_.file("dangling.wk1"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(XNVTO(doc.c_str(), c.output.c_str(), "1", keep_, nullptr), c.code);
+    const char* no_options[] = {nullptr};
+    if (c.code == 3) {
+      EXPECT_EQ(XNVTO(doc.c_str(), c.output.c_str(), "1", no_options, nullptr), 3);
+      EXPECT_EQ(read_file(doc), kDocument);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(dir_.file("link.wk1"))));
+      EXPECT_TRUE(fs::exists(dir_.file("hard.wk1")));
+    } else {
+      EXPECT_EQ(read_file(c.output), reference_);
+    }
+  }
+
+  // Streaming: the worksheet may be neither the stream's name nor the file
+  // on disk of that name.
+  const std::string stream_only = dir_.file("stream.xnv").string();
+  const struct {
+    const char* what;
+    std::string stream;
+    fs::path output;
+  } streams[] = {
+      {"the stream's own name", stream_only, stream_only},
+      {"the file of the stream's name", doc.string(), dir_.file("link.wk1")},
+  };
+  for (const auto& c : streams) {
+    SCOPED_TRACE(c.what);
+    const uint16_t h = STARTXNVCONVERTER(c.stream.c_str(), c.output.c_str(), "1", nullptr, nullptr);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(PUTXNVTEMPBLOCK(kDocument.data(), static_cast<uint16_t>(kDocument.size()), h), -3);
+    EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+  }
+  EXPECT_FALSE(fs::exists(stream_only));
+  EXPECT_EQ(read_file(doc), kDocument);
+}
+
+TEST_F(EntryPoints, RowsPastTheLastRowNumberAreNotWritten) {
+  // 65,536 rows are all a record can number. The rows after them are left
+  // out, not written over the first ones: the worksheet is the one of the
+  // first 65,536 rows, and the conversion reads on to the end and warns.
+  // A last line end with nothing after it is no row left out.
+  auto rows = [](int n, bool last_line_end) {
+    std::string d;
+    for (int i = 0; i < n; ++i) {
+      d += "r" + std::to_string(i);
+      if (i + 1 < n || last_line_end) d += token("HNL");
+    }
+    return d;
+  };
+  const std::string full = rows(65536, true);
+  const Conversion fits = convert(full);
+  ASSERT_EQ(fits.code, 0);
+  EXPECT_EQ(ZRZ_RowsNotWritten(), 0u);
+  const std::vector<Cell> cells = cells_of(fits.worksheet);
+  ASSERT_EQ(cells.size(), 65536u);
+  EXPECT_EQ(cells.back().row, 65535);
+  EXPECT_EQ(cells.back().text, "'r65535");
+
+  const std::string tall = rows(70000, false);
+  const Conversion r = convert(tall);
+  EXPECT_EQ(r.code, 12);
+  EXPECT_EQ(ZRZ_RowsNotWritten(), 70000u - 65536u);
+  EXPECT_EQ(r.worksheet, fits.worksheet);
+
+  // Streamed, the same; the count is that of the conversion that ended last.
+  const uint16_t h = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+  ASSERT_NE(h, 0);
+  int16_t answer = 0;
+  for (std::size_t at = 0; at < tall.size() && answer == 0; at += 60000) {
+    const std::size_t n = std::min<std::size_t>(60000, tall.size() - at);
+    answer = PUTXNVTEMPBLOCK(tall.data() + at, static_cast<uint16_t>(n), h);
+  }
+  if (answer == 0) answer = PUTXNVTEMPBLOCK(nullptr, 0, h);
+  EXPECT_EQ(answer, -12);
+  EXPECT_EQ(ZRZ_RowsNotWritten(), 70000u - 65536u);
+  EXPECT_EQ(STOPXNVCONVERTER(h), 0);
+  EXPECT_EQ(output(), fits.worksheet);
+  EXPECT_EQ(convert("a").code, 0);
+  EXPECT_EQ(ZRZ_RowsNotWritten(), 0u);
 }
 
 TEST_F(EntryPoints, SharedModeTakesNoFileTableOfAnEarlierHost) {
@@ -232,6 +360,25 @@ TEST_F(EntryPoints, SharedModeTakesNoFileTableOfAnEarlierHost) {
   EXPECT_EQ(without, 0);
   EXPECT_EQ(output(), reference_);
   EXPECT_EQ(h.files.count(out_.string()), 0u);
+}
+
+TEST_F(EntryPoints, SharedModeLeavesNothingForTheConversionsAfterIt) {
+  // A conversion in the library's own data names its document, a version
+  // code and /DT; the next one, with none of them, starts from the defaults:
+  // the default document name, version 1A, the document deleted.
+  MemoryHost& h = MemoryHost::get();
+  h.reset();
+  h.files["doc"] = kDocument;
+  h.files["zrz99int.tmp"] = kDocument;
+  platform::set_win_flags(platform::WF_SHARED_MODE);
+  const int16_t shared = XNVTOIFS("doc", "first", "1", keep_, nullptr, MemoryHost::table());
+  platform::set_win_flags(0);
+  EXPECT_EQ(shared, 0);
+  EXPECT_EQ(h.files.count("doc"), 1u);
+  EXPECT_EQ(XNVTOIFS(nullptr, "second", nullptr, nullptr, nullptr, MemoryHost::table()), 0);
+  EXPECT_EQ(h.files["second"], convert(kDocument, "0").worksheet);
+  EXPECT_EQ(h.files.count("zrz99int.tmp"), 0u);
+  EXPECT_EQ(h.files.count("doc"), 1u);
 }
 
 TEST_F(EntryPoints, FiftyConversionsInARowEachFindASlot) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The shared library exports the entry points, the global memory calls and
-# the worksheet writer only.
+# the count of rows not written and the worksheet writer only.
 set -euo pipefail
 lib="$1"
-expected="FILTERCLEANUP FILTERGETDESCRIPTOR FILTERRUN FILTERTO PUTXNVTEMPBLOCK STARTXNVCONVERTER STOPXNVCONVERTER WEP XNVGETINFO XNVTO XNVTOEMALLOC XNVTOIFS ZRZT ZRZ_GlobalAlloc ZRZ_GlobalFree ZRZ_GlobalLock ZRZ_GlobalSize ZRZ_GlobalUnlock zrz_error_message zrz_worksheet_close zrz_worksheet_open zrz_worksheet_open_writer zrz_worksheet_set_column_width zrz_worksheet_write_date zrz_worksheet_write_label zrz_worksheet_write_label_aligned zrz_worksheet_write_number"
+expected="FILTERCLEANUP FILTERGETDESCRIPTOR FILTERRUN FILTERTO PUTXNVTEMPBLOCK STARTXNVCONVERTER STOPXNVCONVERTER WEP XNVGETINFO XNVTO XNVTOEMALLOC XNVTOIFS ZRZT ZRZ_GlobalAlloc ZRZ_GlobalFree ZRZ_GlobalLock ZRZ_GlobalSize ZRZ_GlobalUnlock ZRZ_RowsNotWritten zrz_error_message zrz_worksheet_close zrz_worksheet_open zrz_worksheet_open_writer zrz_worksheet_set_column_width zrz_worksheet_write_date zrz_worksheet_write_label zrz_worksheet_write_label_aligned zrz_worksheet_write_number"
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRW]$/ {sub(/@.*/, "", $3); print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$actual" != "$expected" ]; then
   echo "exported: $actual"

@@ -70,10 +70,17 @@ const std::vector<NumberCase> kCases = {
     // The decimal count stops at 15.
     {"1.123456789012345", "$", 0, 1, 0x8F, 1.123456789012345},
     {"1.12345678901234567890", "$", 0, 1, 0x8F, 1.12345678901234567890},
-    // Values outside the normal range of a double.
+    // Values outside the range of a double: too large, or nonzero digits
+    // that round to 0.
     {"123456789012345678901234567890e999", "$", 0, 1, 0x90, std::nullopt},
     {"1e-999", "$", 0, 1, 0x90, std::nullopt},
-    {"1e-310", "$", 0, 1, 0x90, std::nullopt},
+    {"2e-324", "$", 0, 1, 0x90, std::nullopt},
+    // Subnormals are doubles like any other, down to the smallest; zero
+    // digits with any exponent are 0.
+    {"1e-310", "$", 0, 1, 0x90, 1e-310},
+    {"-1.5e-310", "$", 0, 1, 0x91, -1.5e-310},
+    {"4.9e-324", "$", 0, 1, 0x91, 4.9e-324},
+    {"0e-999", "$", 0, 1, 0x90, 0.0},
 };
 
 TEST(NumberFormatTest, RecognisesFormatsAndReadsValues) {

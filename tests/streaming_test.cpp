@@ -56,6 +56,39 @@ class Streaming : public ::testing::Test {
   std::filesystem::path out_ = dir_.file("out.wk1");
 };
 
+TEST_F(Streaming, AStoppedHandleComesBackAsLateAsPossible) {
+  // A host's late call on a handle it has stopped must not reach the next
+  // conversion: the next handles are others.
+  const uint16_t first = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(STOPXNVCONVERTER(first), 0);
+  const uint16_t second = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(STOPXNVCONVERTER(second), 0);
+  const uint16_t third = STARTXNVCONVERTER(nullptr, out_.c_str(), "1", nullptr, nullptr);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(PUTXNVTEMPBLOCK("a", 1, first), 0) << "a stopped handle reaches nothing";
+  EXPECT_EQ(STOPXNVCONVERTER(third), 0);
+  // Every other free value of the 16-bit handle space comes first: a
+  // handle freed now is given out again only after all of them, which are
+  // 65,535 less the live handles (the library's own data among them).
+  const uint16_t freed = ZRZ_GlobalAlloc(0, 1);
+  ASSERT_NE(freed, 0);
+  const uint32_t live = platform::global_live_blocks();
+  ASSERT_EQ(ZRZ_GlobalFree(freed), 0);
+  uint32_t others = 0;
+  for (;;) {
+    const uint16_t h = ZRZ_GlobalAlloc(0, 1);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(ZRZ_GlobalFree(h), 0);
+    if (h == freed) break;
+    ++others;
+  }
+  EXPECT_GE(others, 65535u - live - 2u);
+  EXPECT_LE(others, 65535u - live);
+}
+
 TEST_F(Streaming, AnyBlockSizeGivesTheFileConversionsWorksheet) {
   const std::string doc = sample_document();
   const std::string reference = convert(doc, "1").worksheet;

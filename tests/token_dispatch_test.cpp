@@ -66,7 +66,7 @@ struct TokenCase {
   const char* name;
   std::string document;
   const char* format;  // "1": 2.x, "0": 1A, "110": 2.x without translation, "2": no extra parsing
-  const char* cells;
+  std::string cells;
   int16_t code = 0;
 };
 
@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "0/0:a; 1/0:b"},
         TokenCase{"hex_takes_one_value",
                   "a" + token("HEX", {"84", "84"}) + token("HEX", {"41"}) + "b", "1", "0/0:a<E4>b"},
+        // A TAB right after an EAT whose tab filled the line to the limit
+        // appends nothing: the place the tab was owed is the new row's start.
+        TokenCase{"eat_tab_at_the_line_limit_then_tab",
+                  std::string(2030, 'w') + token("TAB") + token("AFR", {"4"}) + token("EAT") +
+                      token("TAB") + "a",
+                  "1", "0/0:" + std::string(2030, 'w') + "; 0/1:a"},
         // The value 0 must not end the line: it arrives as a space.
         TokenCase{"zero_value_as_space", "a" + token("UCS", {"0", "41"}) + "b", "110", "0/0:a b"},
         // Tokens not acted on are passed over whole, nested tokens included.
@@ -159,10 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
         // terminator then ends the token.
         TokenCase{"nesting_depth_wraps", "a\x1b\x1dXYZ" + std::string(32768, '\x1b') + "\x1e" + "b",
                   "1", "0/0:ab"},
-        // A TBT cut off by the end reads all the kinds its count gives, each
-        // past the end, which turns into the reading-past-the-end warning.
-        TokenCase{"cut_off_tbt_reads_every_kind", token("NTB", {"80"}) + "\x1b\x1dTBT30", "1", "",
-                  12},
+        // A TBT cut off by the end stops at the first kind that is not
+        // there, instead of reading the rest of its count past the end.
+        TokenCase{"cut_off_tbt_stops_at_the_end", token("NTB", {"80"}) + "\x1b\x1dTBT30", "1", ""},
+        TokenCase{"cut_off_tbt_after_one_kind",
+                  token("NTB", {"80"}) + "\x1b\x1dTBT30\x1f"
+                                         "1",
+                  "1", ""},
+        // A TBT ended early by its terminator leaves the text after it alone.
+        TokenCase{"short_tbt_in_a_tab_run",
+                  token("NTB", {"80"}) + token("TBT", {"30", "1"}) + token("NTB", {"80"}) + "a",
+                  "1", "0/0:a"},
         // Labels push the next cell right only outside column mode, by a
         // 16-bit count that a width far below 0 wraps negative.
         TokenCase{"column_mode_label_does_not_push",
@@ -268,6 +281,10 @@ TEST(TokenPageText, HeadersAndFootersBecomeRecords) {
            token("HFX") + "a",
        0x0026, "D@|\xE4|\xFCx", "0/0:a"},
       {"ends_inside", token("HF1") + "abc", 0x0025, "abc", ""},
+      // A character value 0 stores a space, as in the line, rather than end
+      // the text.
+      {"zero_value_as_space", token("HF1") + "a" + token("UCS", {"0", "41"}) + "b" + token("HFX"),
+       0x0025, "a b", ""},
       // A 0 byte ends the page text, not the document.
       {"ends_at_zero_byte", token("HF1") + std::string("ab\0cd", 5), 0x0025, "ab", "0/0:cd"},
       // Text past the record's room is passed over up to the HFX.

@@ -101,6 +101,16 @@ TEST(WorksheetCells, TabsSeparateCellsAndNumbersBecomeNumberRecords) {
                              label(1, 0, "abc") + kEof);
 }
 
+TEST(WorksheetCells, SubnormalsAreNumbersAndOnlyValuesOutOfRangeStayLabels) {
+  // 1.5e-310 is the subnormal nearest its text (its lowest byte written as
+  // 0, as for every number); 1e309 overflows and 2e-324 rounds to 0.
+  const Conversion r = convert("1.5e-310" + token("TAB") + "1e309" + token("TAB") + "2e-324");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.worksheet, kBof + kMargins +
+                             bytes("0E 00 0D 00 91 00 00 00 00 00 59 29 D1 9C 1B 00 00") +
+                             label(1, 0, "1e309") + label(2, 0, "2e-324") + kEof);
+}
+
 TEST(WorksheetCells, EmptyFieldsLeaveColumnsEmpty) {
   const auto cells =
       cells_of(convert(token("TAB") + "a" + token("TAB") + token("TAB") + "b").worksheet);

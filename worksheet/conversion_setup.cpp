@@ -62,12 +62,20 @@ void apply_version_code(ConversionInstance& c, const char* v) {
 }
 
 int16_t setup_conversion(ConversionInstance& c, int16_t count, char** list) {
+  // A host file table that cannot serve the files it opens is refused before
+  // any file, the option files included, is opened.
+  if (!host_table_complete(c)) fatal_exit(c, RESULT_CANNOT_OPEN);
   walk_options(c, static_cast<int16_t>(count - 2), list + 2);
   apply_version_code(c, c.options.version_text);
   const int32_t size = file_size(c, c.files.intermediate_file_name);
   input_progress_start(c, static_cast<uint32_t>(size), 2);
   // A name too long for this platform is refused, never cut short.
   if (c.frame.name_too_long != 0) fatal_exit(c, RESULT_CANNOT_OPEN);
+  // Creating the worksheet would empty the document, and the end would
+  // delete it: nothing is opened, created or deleted.
+  if (file_is_document(c, c.files.intermediate_file_name, c.options.output_file_name)) {
+    fatal_exit(c, RESULT_CANNOT_OPEN);
+  }
   const int16_t input = file_open(c, c.files.intermediate_file_name, FILE_MODE_READ);
   if (input == NO_FILE) fatal_exit(c, RESULT_CANNOT_OPEN);
   c.input.handle = input;

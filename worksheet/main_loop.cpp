@@ -46,7 +46,7 @@ void flush_full_line(ConversionInstance& c) {
   *s.line_write_position = 0;
   split_line(c, s.line_buffer);
   write_row(c);
-  ++s.current_row;
+  advance_row(c);
   s.line_write_position = s.line_buffer;
   s.current_column = 0;
   std::memset(s.line_buffer, 0, LINE_BUFFER_SIZE);
@@ -185,9 +185,32 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   }
 }
 
+void advance_row(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  if (s.current_row == LAST_ROW) {
+    s.past_last_row = 1;
+  } else {
+    ++s.current_row;
+  }
+}
+
 void write_row(ConversionInstance& c) {
   WorksheetState& s = c.sheet;
   const int used = used_slots(s.cell_slots);
+  if (s.past_last_row != 0) {
+    // The conversion reads on to the end of the document; a row with cells
+    // that has no row number left is counted and turns the result into a
+    // warning.
+    if (used > 0) {
+      if (s.rows_not_written != UINT32_MAX) ++s.rows_not_written;
+      c.result.warning_flag = 1;
+    }
+    for (int k = 0; k < used; ++k) {
+      mem_free(c, s.cell_slots[k]);
+      s.cell_slots[k] = nullptr;
+    }
+    return;
+  }
   s.current_column = static_cast<uint16_t>(s.row_start_column);
   int k = 0;
   for (;

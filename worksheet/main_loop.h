@@ -18,6 +18,7 @@ constexpr int16_t LINE_BUFFER_SIZE = 2048;
 constexpr int16_t LINE_FLUSH_LIMIT = 2032;
 constexpr int16_t DEFAULT_COLUMN_WIDTH = 9;
 constexpr uint8_t LABEL_PREFIX = 0x27;
+constexpr uint16_t LAST_ROW = 0xFFFF;
 
 // Returns once the document is read and the worksheet written to its end;
 // the frame then finishes the conversion. Any other end raises its code.
@@ -27,6 +28,10 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list);
 void split_line(ConversionInstance& c, const uint8_t* line_start);
 // Writes and empties cell_slots.
 void write_row(ConversionInstance& c);
+// Moves on to the next row. A record numbers rows 0 to LAST_ROW only: the
+// rows after that one are never written, so that no cell lands on an
+// earlier row's coordinates.
+void advance_row(ConversionInstance& c);
 // Sets column_widths and writes the COLW1 records.
 void write_column_widths(ConversionInstance& c);
 

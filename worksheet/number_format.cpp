@@ -1,9 +1,7 @@
 #include "worksheet/number_format.h"
 
 #include <bit>
-#include <cfloat>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -136,11 +134,11 @@ std::optional<double> read_decimal(const char* text) {
   }
   double value = 0.0;
   const auto result = std::from_chars(start, p, value, std::chars_format::general);
-  // A value beyond the largest double, or one so small that it would lose
-  // precision as a subnormal or vanish to zero, is out of range: the cell
-  // then stays a label rather than carry a value other than the one written.
+  // A value beyond the largest double, or one whose nonzero digits round to
+  // 0, is out of range: the cell then stays a label rather than carry a
+  // value other than the one written. A subnormal is the nearest double to
+  // its text like any other and is read as it is.
   if (result.ec != std::errc{} || result.ptr != p) return std::nullopt;
-  if (value != 0.0 && std::fabs(value) < DBL_MIN) return std::nullopt;
   return negative ? -value : value;
 }
 

@@ -26,7 +26,8 @@ NumberFormat choose_number_format(const NumberState& state, char* text);
 
 // Reduces text in place to a plain number and reads it; scales it by 0.01
 // when percent is 1. Returns nullopt when the decimal value lies outside the
-// normal range of a double, in which case the cell is kept as a label.
+// range of a double (it overflows, or its nonzero digits round to 0), in
+// which case the cell is kept as a label.
 std::optional<double> number_value(const NumberState& state, char* text, int16_t percent);
 
 }  // namespace zrz

@@ -95,7 +95,7 @@ void row_end(Line& line, bool hard) {
   *line.row_flushed = 1;
   split_line(c, line.start);
   write_row(c);
-  ++c.sheet.current_row;
+  advance_row(c);
   if (hard) c.tokens.indent_count = 0;
   c.sheet.row_start_column = c.tokens.indent_count < 0 ? int16_t{0} : c.tokens.indent_count;
 }
@@ -360,10 +360,13 @@ int16_t read_tab_stops(ConversionInstance& c, TokenCode code) {
 }
 
 int16_t read_tab_types(ConversionInstance& c) {
-  // As many kinds as the count says, up to MAX_TAB_STOPS, whatever they
-  // read as: a missing kind does not end the count.
+  // As many kinds as the count says, up to MAX_TAB_STOPS; a negative result
+  // means there is no further kind (the token, or the document, has ended),
+  // so the count is not read on past it.
   const int16_t count = read_decimal_param(c);
-  for (int16_t i = 0; i < count && i < MAX_TAB_STOPS; ++i) read_hex_param(c);
+  for (int16_t i = 0; i < count && i < MAX_TAB_STOPS; ++i) {
+    if (read_hex_param(c) < 0) break;
+  }
   skip_to_token_end(c);
   return 0;
 }
