@@ -620,6 +620,7 @@ TEST_F(CliEnding, SignalsLeaveNoPartialWorksheetUnderItsName) {
     std::vector<int> signals;
     bool to_stdout;
     bool feeds;  // the document is under way; else the tool waits to open it
+    bool batch = false;
   };
   const std::string earlier = convert("earlier").worksheet;
   const std::string doc = long_document(40000);
@@ -630,6 +631,7 @@ TEST_F(CliEnding, SignalsLeaveNoPartialWorksheetUnderItsName) {
            {"two SIGINTs", {SIGINT, SIGINT}, false, true},
            {"SIGKILL", {SIGKILL}, false, true},
            {"SIGINT in open()", {SIGINT}, false, false},
+           {"SIGTERM in a batch job's open()", {SIGTERM}, false, false, true},
            {"SIGTERM, standard output", {SIGTERM}, true, true},
            {"SIGKILL, standard output", {SIGKILL}, true, true},
        }) {
@@ -637,13 +639,16 @@ TEST_F(CliEnding, SignalsLeaveNoPartialWorksheetUnderItsName) {
     const fs::path dir = path("case" + std::to_string(n++));
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const std::string fifo = (dir / "doc.xnv").string();
+    const std::string fifo = (dir / "out.xnv").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path out = dir / "out.wk1";
     write_file(out, earlier);
-    Child child({"env", "TMPDIR=" + tmp.string(), CLI, "--delete-input", "--format", "1", fifo,
-                 e.to_stdout ? "-" : out.string()},
-                "");
+    std::vector<std::string> command = {
+        "env", "TMPDIR=" + tmp.string(), CLI, "--quiet", "--delete-input", "--format", "1"};
+    if (e.batch) command.insert(command.end(), {"-o", dir.string()});
+    command.push_back(fifo);
+    if (!e.batch) command.push_back(e.to_stdout ? "-" : out.string());
+    Child child(command, "");
     const fs::path where = e.to_stdout ? tmp : dir;
     int writer = -1;
     if (e.feeds) {
