@@ -80,7 +80,8 @@ zrz_error options_from(const zrz_table_options* given, ConversionOptions& out) {
   if (o.encoding != ZRZ_ENCODING_UTF8 && o.encoding != ZRZ_ENCODING_LATIN1) {
     return ZRZ_ERROR_BAD_OPTION;
   }
-  out.table.encoding = o.encoding == ZRZ_ENCODING_LATIN1 ? TextEncoding::latin1 : TextEncoding::utf8;
+  out.table.encoding =
+      o.encoding == ZRZ_ENCODING_LATIN1 ? TextEncoding::latin1 : TextEncoding::utf8;
   if (o.delimiter != 0 && !is_separator_byte(o.delimiter)) return ZRZ_ERROR_BAD_OPTION;
   out.table.delimiter = static_cast<char>(o.delimiter);
   if (o.comment != 0 && !is_separator_byte(o.comment)) return ZRZ_ERROR_BAD_OPTION;
@@ -189,8 +190,17 @@ zrz_error zrz_table_finish(zrz_table* table, zrz_table_report* report) {
 
 void zrz_table_abandon(zrz_table* table) { delete table; }
 
-size_t zrz_table_part_name(const char* path, const zrz_table_part* part, char* out,
-                           size_t size) {
+int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t whole) {
+  if (bytes == nullptr) size = 0;
+  const auto kind = zrz::plaintext::guess_table_kind(
+      std::string_view(static_cast<const char*>(bytes), size), whole != 0);
+  if (!kind) return ZRZ_TABLE_AUTO;
+  return *kind == TableKind::tsv   ? ZRZ_TABLE_TSV
+         : *kind == TableKind::csv ? ZRZ_TABLE_CSV
+                                   : ZRZ_TABLE_TEXT;
+}
+
+size_t zrz_table_part_name(const char* path, const zrz_table_part* part, char* out, size_t size) {
   if (path == nullptr || part == nullptr) return 0;
   const std::string_view p(path);
   const std::size_t slash = p.rfind('/');
@@ -283,8 +293,8 @@ zrz_error convert_file(int fd, const char* out_path, const zrz_table_options* op
 }  // namespace
 
 extern "C" zrz_error zrz_convert_table_file(const char* in_path, const char* out_path,
-                                           const zrz_table_options* options,
-                                           zrz_table_report* report) {
+                                            const zrz_table_options* options,
+                                            zrz_table_report* report) {
   if (report != nullptr) *report = zrz_table_report{};
   if (in_path == nullptr || out_path == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   const int fd = ::open(in_path, O_RDONLY | O_CLOEXEC);

@@ -78,16 +78,23 @@ void TableConversion::start_reading(TableKind kind) {
   reader_.emplace(options_.table, static_cast<TableSink&>(*this));
 }
 
-void TableConversion::guess_kind(bool whole) {
-  const std::string_view block = sniff_;
+std::optional<TableKind> guess_table_kind(std::string_view block, bool whole) {
   const InputGuess guess = guess_input(block, whole);
   if (guess == InputGuess::document || block.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return guess == InputGuess::tsv   ? TableKind::tsv
+         : guess == InputGuess::csv ? TableKind::csv
+                                    : TableKind::text;
+}
+
+void TableConversion::guess_kind(bool whole) {
+  const auto kind = guess_table_kind(sniff_, whole);
+  if (!kind) {
     fail(ZRZ_ERROR_NOT_A_TABLE);
     return;
   }
-  start_reading(guess == InputGuess::tsv   ? TableKind::tsv
-                : guess == InputGuess::csv ? TableKind::csv
-                                           : TableKind::text);
+  start_reading(*kind);
   const std::string held = std::move(sniff_);
   sniff_ = std::string();
   reader_->feed(reinterpret_cast<const uint8_t*>(held.data()), held.size());
@@ -289,8 +296,7 @@ void TableConversion::write_field(uint32_t column, std::string_view text) {
     new_row_part_ = false;
   }
   const uint32_t column_part = column / SHEET_COLUMNS;
-  if (column >= ZRZ_TABLE_MAX_COLUMNS ||
-      (column_part > 0 && (!can_split()))) {
+  if (column >= ZRZ_TABLE_MAX_COLUMNS || (column_part > 0 && (!can_split()))) {
     past_limit(ZRZ_ERROR_TOO_MANY_COLUMNS);
     return;
   }
@@ -412,7 +418,8 @@ void TableConversion::fill_report() {
   const LabelStats none;
   const LabelStats& t = typer_ ? typer_->label_stats() : none;
   report_.replaced = h.replaced + t.replaced;
-  report_.first_replaced = static_cast<uint32_t>(h.replaced > 0 ? h.first_replaced : t.first_replaced);
+  report_.first_replaced =
+      static_cast<uint32_t>(h.replaced > 0 ? h.first_replaced : t.first_replaced);
   report_.spaced = h.spaced + t.spaced;
 }
 

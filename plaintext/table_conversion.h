@@ -37,6 +37,11 @@ struct ConversionOptions {
   uint32_t max_rows = ZRZ_TABLE_DEFAULT_ROWS;  // a repeated header counted
 };
 
+// The kind of table the first bytes of an input show; nothing when they
+// are no table (an intermediate document, binary data). Lines that are
+// neither tab- nor comma-separated make text.
+std::optional<TableKind> guess_table_kind(std::string_view first_block, bool whole);
+
 // Opens the worksheets of parts after the first, and hears of every part's
 // end.
 class PartHost {
@@ -130,8 +135,8 @@ class TableConversion final : private TableSink {
   std::vector<Sheet> sheets_;  // by column part, of the current row part
   uint32_t row_part_ = 0;
   uint32_t next_index_ = 0;
-  uint64_t row_ = 0;          // the table's row being written, from 0
-  uint32_t sheet_row_ = 0;    // its row in the worksheets
+  uint64_t row_ = 0;           // the table's row being written, from 0
+  uint32_t sheet_row_ = 0;     // its row in the worksheets
   bool new_row_part_ = false;  // the row passed the limit: new parts for its cells
   uint64_t part_first_row_ = 0;
 };

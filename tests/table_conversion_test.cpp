@@ -32,8 +32,7 @@ class TableConversion : public ::testing::Test {
     write_file(dir_.file(name), text);
     Converted c;
     const std::string out = dir_.file("out.wk1").string();
-    c.error =
-        zrz_convert_table_file(dir_.file(name).c_str(), out.c_str(), options, &c.report);
+    c.error = zrz_convert_table_file(dir_.file(name).c_str(), out.c_str(), options, &c.report);
     if (fs::exists(out)) c.cells = cells_of(read_file(out));
     return c;
   }
@@ -315,8 +314,8 @@ TEST_F(TableConversion, TablesPastTheLimitsAreSplitWithoutLosingACell) {
     uint32_t columns;
     std::vector<std::pair<uint32_t, uint32_t>> parts;  // row part, column part
   };
-  for (const Case& t : std::vector<Case>{{70000, 1, {{0, 0}, {1, 0}, {2, 0}}},
-                                         {3, 300, {{0, 0}, {0, 1}}}}) {
+  for (const Case& t :
+       std::vector<Case>{{70000, 1, {{0, 0}, {1, 0}, {2, 0}}}, {3, 300, {{0, 0}, {0, 1}}}}) {
     for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
     const Converted c = convert_text(numbered_table(t.rows, t.columns));
     ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
@@ -449,8 +448,8 @@ TEST_F(TableConversion, WithoutAWayToOpenPartsALongTableIsAnError) {
   zrz_table_report report{};
   EXPECT_EQ(zrz_table_finish(table, &report), ZRZ_ERROR_TOO_MANY_ROWS);
   EXPECT_EQ(report.limit_row, 32769u);
-  EXPECT_EQ(host.closed, (std::vector<std::pair<uint32_t, zrz_error>>{
-                             {0, ZRZ_ERROR_TOO_MANY_ROWS}}));
+  EXPECT_EQ(host.closed,
+            (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_ERROR_TOO_MANY_ROWS}}));
 }
 
 TEST_F(TableConversion, AnAbandonedTableTellsItsPartsTheyFailed) {
@@ -462,8 +461,7 @@ TEST_F(TableConversion, AnAbandonedTableTellsItsPartsTheyFailed) {
   ASSERT_EQ(zrz_table_open(first, nullptr, &parts, &table), ZRZ_OK);
   ASSERT_EQ(zrz_table_feed(table, "a,b\n", 4), ZRZ_OK);
   zrz_table_abandon(table);
-  EXPECT_EQ(host.closed,
-            (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_ERROR_STOPPED}}));
+  EXPECT_EQ(host.closed, (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_ERROR_STOPPED}}));
 }
 
 TEST_F(TableConversion, NullArgumentsAreRefused) {

@@ -168,13 +168,14 @@ typedef struct zrz_table_report {
   uint64_t first_cut_row;    /**< the row (from 1) of the first of them */
   uint64_t invalid_bytes;    /**< bytes that are not UTF-8, written as '?' */
   uint64_t first_invalid_line; /**< the line (from 1) of the first of them */
-  uint64_t spaced;           /**< tabs and line breaks inside fields, written as spaces */
-  uint64_t skipped_lines;    /**< lines left out by skip_lines and comment */
-  uint64_t unclosed_quote_line; /**< CSV: a quoted field opened on this line ran to the end; 0: none */
-  uint64_t limit_row;        /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
-  uint32_t limit_column;     /**< ... and its column (from 1) */
-  int32_t likely_delimiter;  /**< with ZRZ_ERROR_WRONG_DELIMITER: the separator the rows show */
-  uint32_t unknown_column;   /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
+  uint64_t spaced;             /**< tabs and line breaks inside fields, written as spaces */
+  uint64_t skipped_lines;      /**< lines left out by skip_lines and comment */
+  uint64_t
+      unclosed_quote_line;  /**< CSV: a quoted field opened on this line ran to the end; 0: none */
+  uint64_t limit_row;       /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
+  uint32_t limit_column;    /**< ... and its column (from 1) */
+  int32_t likely_delimiter; /**< with ZRZ_ERROR_WRONG_DELIMITER: the separator the rows show */
+  uint32_t unknown_column; /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
 } zrz_table_report;
 
 /** A table being converted; made by zrz_table_open(), ended by
@@ -304,6 +305,25 @@ ZRZ_API void zrz_table_abandon(zrz_table* table);
  */
 ZRZ_API size_t zrz_table_part_name(const char* path, const zrz_table_part* part, char* out,
                                    size_t size);
+
+/**
+ * @brief Guesses from the first bytes of an input whether it is a table and
+ *        of which kind, as ZRZ_TABLE_AUTO does.
+ *
+ * @param bytes The input's first bytes (64 KB say); may be NULL when size
+ *              is 0. Borrowed for the call.
+ * @param whole Not 0 when bytes are all of the input, so that its last line
+ *              counts without a line end.
+ * @return ZRZ_TABLE_TSV when every line holds a tab, else ZRZ_TABLE_CSV when
+ *         every line holds a comma, else ZRZ_TABLE_TEXT; ZRZ_TABLE_AUTO when
+ *         the bytes are no table: an intermediate document (it holds its
+ *         introducer byte, ESC) or binary data (a NUL byte).
+ *
+ * @code
+ * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO) convert_document();
+ * @endcode
+ */
+ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t whole);
 
 /**
  * @brief Converts a plain-text file into a worksheet file, and into the
