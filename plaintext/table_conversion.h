@@ -100,7 +100,6 @@ class TableConversion final : private TableSink {
 
   ConversionOptions options_;
   PartHost* host_;
-  zrz_worksheet* first_;  // until the first part opens on it
   zrz_error error_ = ZRZ_OK;
   bool finished_ = false;
   bool looked_ = false;  // the first block of a kind guessed by name

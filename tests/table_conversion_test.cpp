@@ -65,7 +65,7 @@ struct Expected {
   uint8_t format;
 };
 
-constexpr uint8_t COMMA0 = 0xC0, CURRENCY2 = 0xA2, FIXED1 = 0x81, FIXED0 = 0x80, DATE = 0xF2;
+constexpr uint8_t COMMA0 = 0xC0, CURRENCY2 = 0xA2, FIXED1 = 0x81, DATE = 0xF2;
 
 // tests/data/fields.csv, row by row after its header.
 const std::vector<Expected> FIELDS{
