@@ -233,7 +233,8 @@ void notes(const std::string& in, const zrz_table_report& r, const std::vector<s
     for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
     o.lines.push_back(message(in + ": " + count(r.rows, "row", "rows") + " of " +
                               count(r.columns, "column", "columns") +
-                              " do not fit one worksheet that every reader shows in full; "
+                              (r.rows == 1 ? " does" : " do") +
+                              " not fit one worksheet that every reader shows in full; "
                               "written as " +
                               std::to_string(names.size()) + " worksheets" +
                               (r.header ? ", each with the header row: " : ": ") + list));
