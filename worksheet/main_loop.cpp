@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "core/result_codes.h"
 #include "input/input_stream.h"
@@ -57,21 +58,35 @@ void start_text(ConversionInstance& c) {
   write_margins_record(c);
 }
 
-// Writes a number cell from a scratch copy of its text, so that the
-// original survives as a label when its value is out of range. False when
-// it is out of range and nothing was written.
-bool write_number_cell(ConversionInstance& c, const char* text) {
-  const std::size_t n = std::strlen(text) + 1;
+// Writes the cell as a number when it reads as one; false when it does not,
+// or its value is out of range, and nothing was written. The plain number
+// its value is read from is built on the stack for a short text, in a block
+// of its own for a longer one.
+bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t length) {
+  const char* const text = cell_text + 1;  // after the label prefix
+  const std::size_t n = length - 1;
+  const NumberText number = examine_number_text(c.numbers, text, n);
+  if (!number.number) return false;
+  const std::size_t size = length + 1;
   char local[SHORT_NUMBER_TEXT];
-  char* copy = local;
-  if (n > sizeof local) {
-    copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n)));
-    if (copy == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  char* digits = local;
+  if (size > sizeof local) {
+    digits = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(size)));
+    if (digits == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
   }
-  std::memcpy(copy, text, n);
-  const bool written = write_number_record(c, copy);
-  if (copy != local) mem_free(c, copy);
-  return written;
+  const std::optional<double> value = read_number_value(number, text, n, digits);
+  if (digits != local) mem_free(c, digits);
+  if (!value) return false;
+  write_number_record(c, number.format_byte, *value);
+  return true;
+}
+
+// Gives back the row's texts: the slots are empty again.
+void release_row_cells(ConversionInstance& c, int used) {
+  WorksheetState& s = c.sheet;
+  for (int k = 0; k < used; ++k) s.cell_slots[k] = nullptr;
+  mem_free(c, s.row_cells);
+  s.row_cells = nullptr;
 }
 
 // One past the last slot that holds a text; 0 when none does. Runs of
@@ -155,8 +170,11 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   WorksheetState& s = c.sheet;
   // The slots are empty here: a conversion starts with them empty and every
   // row's write_row empties them again, so only the filled ones are set.
+  // First each slot is pointed at its piece of the line, then all pieces
+  // are copied into one block, each behind the label prefix and before a 0.
   const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
   int k = 0;
+  std::size_t total = 0;
   const uint8_t* p = line_start;
   while (*p != 0 && k < MAX_COLUMNS) {
     if (*p == 0x09) {
@@ -172,16 +190,33 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       // The whole piece goes into the cell, however long: a field is never
       // shortened to fit a fixed buffer.
       const auto n = static_cast<std::size_t>(cut - p);
-      auto* text = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n + 2)));
-      if (text == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
-      text[0] = static_cast<char>(LABEL_PREFIX);
-      std::memcpy(text + 1, p, n);
-      text[n + 1] = '\0';
-      s.cell_slots[k] = text;
+      s.cell_slots[k] = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
+      s.cell_lengths[k] = static_cast<uint16_t>(n + 1);
+      total += n + 2;
       ++k;
       p = cut;
       if (*p == 0x09) ++p;
     }
+  }
+  if (total == 0) return;
+  // One block holds the row's texts; a line never holds more than fits one.
+  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS <= MAX_BLOCK_REQUEST);
+  auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total)));
+  if (block == nullptr) {
+    for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
+    fail_conversion(c, RESULT_NO_MEMORY);
+  }
+  s.row_cells = block;
+  char* at = block;
+  for (int i = 0; i < k; ++i) {
+    const char* piece = s.cell_slots[i];
+    if (piece == nullptr) continue;
+    const std::size_t n = s.cell_lengths[i] - 1u;
+    at[0] = static_cast<char>(LABEL_PREFIX);
+    std::memcpy(at + 1, piece, n);
+    at[n + 1] = '\0';
+    s.cell_slots[i] = at;
+    at += n + 2;
   }
 }
 
@@ -205,10 +240,7 @@ void write_row(ConversionInstance& c) {
       if (s.rows_not_written != UINT32_MAX) ++s.rows_not_written;
       c.result.warning_flag = 1;
     }
-    for (int k = 0; k < used; ++k) {
-      mem_free(c, s.cell_slots[k]);
-      s.cell_slots[k] = nullptr;
-    }
+    release_row_cells(c, used);
     return;
   }
   s.current_column = static_cast<uint16_t>(s.row_start_column);
@@ -216,16 +248,15 @@ void write_row(ConversionInstance& c) {
   for (;
        k < used && static_cast<int16_t>(s.current_column) < MAX_COLUMNS && s.row_start_column >= 0;
        ++k) {
-    char* text = s.cell_slots[k];
+    const char* text = s.cell_slots[k];
     if (text != nullptr) {
-      bool written = false;
-      if (is_number_text(c.numbers, text) == 1) written = write_number_cell(c, text);
-      if (!written) {
-        write_label_record(c, text);
+      const std::size_t length = s.cell_lengths[k];
+      if (!write_number_cell(c, text, length)) {
+        write_label_record(c, text, length);
         if (s.column_mode == 0) {
           // r is a 16-bit count: a width far below 0 can wrap it negative,
           // which ends the push at once.
-          auto r = static_cast<int16_t>(std::strlen(text) - 1);
+          auto r = static_cast<int16_t>(length - 1);
           r = static_cast<int16_t>(r - s.column_widths[s.current_column]);
           while (r > 0) {
             ++s.current_column;
@@ -234,8 +265,6 @@ void write_row(ConversionInstance& c) {
           }
         }
       }
-      mem_free(c, text);
-      s.cell_slots[k] = nullptr;
     }
     ++s.current_column;
   }
@@ -246,11 +275,9 @@ void write_row(ConversionInstance& c) {
     const int left = std::min(MAX_COLUMNS - k, MAX_COLUMNS - static_cast<int>(s.current_column));
     s.current_column = static_cast<uint16_t>(s.current_column + left);
   }
-  // Texts the row did not get to, because it reached the last column.
-  for (; k < used; ++k) {
-    mem_free(c, s.cell_slots[k]);
-    s.cell_slots[k] = nullptr;
-  }
+  // The texts the row did not get to, because it reached the last column,
+  // go with the others.
+  release_row_cells(c, used);
 }
 
 void write_column_widths(ConversionInstance& c) {
