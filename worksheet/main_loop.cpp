@@ -36,7 +36,20 @@ constexpr BreakTable is_break_character;
 // the stack; longer ones in a block of their own.
 constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 
+// The first 0 or tab from p on. Eight bytes at a time up to the word that
+// holds one, then byte by byte; the words read never pass the line's 0.
 const uint8_t* field_end(const uint8_t* p) {
+  constexpr uint64_t ONES = 0x0101010101010101ULL;
+  constexpr uint64_t HIGH = 0x8080808080808080ULL;
+  for (;;) {
+    // A word is read only while it lies before the 0 that ends the line:
+    // the test below finds that 0 in the word that holds it.
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t tabs = w ^ (0x09 * ONES);
+    if (((w - ONES) & ~w & HIGH) != 0 || ((tabs - ONES) & ~tabs & HIGH) != 0) break;
+    p += 8;
+  }
   while (*p != 0 && *p != 0x09) ++p;
   return p;
 }
@@ -85,21 +98,9 @@ bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t
 void release_row_cells(ConversionInstance& c, int used) {
   WorksheetState& s = c.sheet;
   for (int k = 0; k < used; ++k) s.cell_slots[k] = nullptr;
+  s.used_slots = 0;
   mem_free(c, s.row_cells);
   s.row_cells = nullptr;
-}
-
-// One past the last slot that holds a text; 0 when none does. Runs of
-// empty slots are passed over a block at a time, compared with a block of
-// null pointers.
-int used_slots(char* const* slots) {
-  constexpr int BLOCK = 32;
-  static constexpr char* const EMPTY[BLOCK] = {};
-  static_assert(MAX_COLUMNS % BLOCK == 0);
-  int n = MAX_COLUMNS;
-  while (n > 0 && std::memcmp(slots + n - BLOCK, EMPTY, sizeof EMPTY) == 0) n -= BLOCK;
-  while (n > 0 && slots[n - 1] == nullptr) --n;
-  return n;
 }
 
 inline void append_byte(ConversionInstance& c, uint8_t byte) {
@@ -194,6 +195,7 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       s.cell_lengths[k] = static_cast<uint16_t>(n + 1);
       total += n + 2;
       ++k;
+      s.used_slots = static_cast<int16_t>(k);
       p = cut;
       if (*p == 0x09) ++p;
     }
@@ -204,6 +206,7 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total)));
   if (block == nullptr) {
     for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
+    s.used_slots = 0;
     fail_conversion(c, RESULT_NO_MEMORY);
   }
   s.row_cells = block;
@@ -231,7 +234,7 @@ void advance_row(ConversionInstance& c) {
 
 void write_row(ConversionInstance& c) {
   WorksheetState& s = c.sheet;
-  const int used = used_slots(s.cell_slots);
+  const int used = s.used_slots;
   if (s.past_last_row != 0) {
     // The conversion reads on to the end of the document; a row with cells
     // that has no row number left is counted and turns the result into a

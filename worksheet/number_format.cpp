@@ -32,18 +32,21 @@ constexpr uint8_t FORMAT_COMMA = 0xC0;
 constexpr int16_t MAX_DECIMALS = 15;
 
 // What a character is to the number rules, as bits, one table lookup per
-// character. The low eight bits are its places among the fixed format keys;
-// the two count fields add up its comma or period by adding its bits.
-constexpr uint64_t KEY_PLACES = 0xFF;
-constexpr uint64_t COMMA_COUNT = uint64_t{1} << 8;
-constexpr uint64_t PERIOD_COUNT = uint64_t{1} << 24;
-constexpr uint64_t COUNT_FIELDS = 0xFFFFFFFF00ULL;  // two fields of 16 bits
-constexpr int COUNT_BITS = 16;
-constexpr uint64_t MINUS = uint64_t{1} << 40;
-constexpr uint64_t EXPONENT_LETTER = uint64_t{1} << 41;  // e or E
-constexpr uint64_t DIGIT = uint64_t{1} << 42;
-constexpr uint64_t NUMBER_CHARACTER = uint64_t{1} << 43;  // one of NUMBER_CHARACTERS
-constexpr uint64_t CLEAN_CHARACTER = uint64_t{1} << 44;   // one of CLEAN_CHARACTERS
+// character. The low eight bits are its places among the fixed format keys
+// (so '-' and the exponent letter are told by theirs); a digit carries the
+// bits of those two places once more, shifted, so that from the first
+// digit on they are watched for.
+constexpr uint32_t EXPONENT_KEY_BIT = 1u << 1;  // e, or E in lower case
+constexpr uint32_t MINUS_KEY_BIT = 1u << 4;
+constexpr uint32_t PLUS_KEY_BIT = 1u << 5;
+constexpr uint32_t KEY_PLACES = 0xFF;
+constexpr uint32_t COMMA = 1u << 8;
+constexpr uint32_t PERIOD = 1u << 9;
+constexpr uint32_t NUMBER_CHARACTER = 1u << 10;  // one of NUMBER_CHARACTERS
+constexpr uint32_t CLEAN_CHARACTER = 1u << 11;   // one of CLEAN_CHARACTERS
+constexpr int WATCH_SHIFT = 12;
+constexpr uint32_t WATCHED = EXPONENT_KEY_BIT | MINUS_KEY_BIT;
+constexpr uint32_t DIGIT = WATCHED << WATCH_SHIFT;
 
 class CharacterClasses {
  public:
@@ -51,26 +54,26 @@ class CharacterClasses {
     for (const char* p = NUMBER_CHARACTERS; *p != '\0'; ++p) add(*p, NUMBER_CHARACTER);
     for (const char* p = CLEAN_CHARACTERS; *p != '\0'; ++p) add(*p, CLEAN_CHARACTER);
     for (char c = '0'; c <= '9'; ++c) add(c, DIGIT);
-    add(',', COMMA_COUNT);
-    add('.', PERIOD_COUNT);
-    add('-', MINUS);
-    add('e', EXPONENT_LETTER);
-    add('E', EXPONENT_LETTER);
+    add(',', COMMA);
+    add('.', PERIOD);
     for (int i = 0; i < FORMAT_KEY_COUNT; ++i) {
       if (i == CURRENCY_KEY || i == THOUSANDS_KEY) continue;
-      add(FORMAT_KEYS[i], uint64_t{1} << i);
+      add(FORMAT_KEYS[i], 1u << i);
     }
     // The format is chosen on the text in lower case.
-    add('E', uint64_t{1} << 1);
+    add('E', EXPONENT_KEY_BIT);
   }
-  constexpr uint64_t operator()(char c) const { return bits_[static_cast<uint8_t>(c)]; }
+  constexpr uint32_t operator()(char c) const { return bits_[static_cast<uint8_t>(c)]; }
 
  private:
-  constexpr void add(char c, uint64_t bit) { bits_[static_cast<uint8_t>(c)] |= bit; }
-  uint64_t bits_[256] = {};
+  constexpr void add(char c, uint32_t bit) { bits_[static_cast<uint8_t>(c)] |= bit; }
+  uint32_t bits_[256] = {};
 };
 
 constexpr CharacterClasses class_of;
+
+static_assert(class_of('e') == (EXPONENT_KEY_BIT | NUMBER_CHARACTER | CLEAN_CHARACTER));
+static_assert(class_of('-') == (MINUS_KEY_BIT | NUMBER_CHARACTER | CLEAN_CHARACTER));
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -97,69 +100,15 @@ bool has_currency_text(const char* text, std::size_t length, const char* currenc
   return false;
 }
 
-// The digits after the first decimal separator, at most MAX_DECIMALS.
-int16_t decimal_count(const char* text, std::size_t length, char decimal_char) {
-  const auto* p = static_cast<const char*>(std::memchr(text, decimal_char, length));
-  if (p == nullptr) return 0;
-  const char* const end = text + length;
-  int16_t decimals = 0;
-  for (++p; p < end && is_digit(*p) && decimals < MAX_DECIMALS; ++p) ++decimals;
-  return decimals;
-}
-
-NumberText label() { return NumberText{false, false, 0, false, 0}; }
-
-// The format of a number text: its decimal count, and the first format key
-// that occurs in it.
-NumberText choose_format(const NumberState& state, const char* text, std::size_t length,
-                         bool decimal_comma, uint64_t key_places, bool currency_char_seen,
-                         bool thousands_seen) {
-  const char decimal_char = decimal_comma ? ',' : '.';
-  const int16_t decimals = decimal_count(text, length, decimal_char);
-  const auto with_decimals = [decimals](uint8_t type) {
-    return static_cast<uint8_t>(type | static_cast<uint8_t>(decimals));
-  };
-  NumberText number{true, decimal_comma, with_decimals(FORMAT_FIXED), false, 0};
-
-  const char* const currency = state.currency_text;
-  const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
-  if (!single_currency_char && has_currency_text(text, length, currency)) {
-    number.format_byte = with_decimals(FORMAT_CURRENCY);
-    return number;
-  }
-
-  uint64_t present = key_places;
-  if (currency_char_seen) present |= uint64_t{1} << CURRENCY_KEY;
-  if (thousands_seen) present |= uint64_t{1} << THOUSANDS_KEY;
-  if (present == 0) return number;
-
-  const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
-  const int place = std::countr_zero(present);
-  const char key = place == CURRENCY_KEY    ? currency_char
-                   : place == THOUSANDS_KEY ? (decimal_comma ? '.' : ',')
-                                            : FORMAT_KEYS[place];
-  // The literal keys win over a currency character equal to one of them.
-  switch (key) {
-    case '%':
-      number.format_byte = with_decimals(FORMAT_PERCENT);
-      number.percent = true;
-      break;
-    case 'e':
-      number.format_byte = with_decimals(FORMAT_SCIENTIFIC);
-      break;
-    case '-':
-    case '+':
-      break;
-    case '<':
-    case '(':
-      number.minus_key = key;
-      break;
-    default:
-      number.format_byte = with_decimals(key == currency_char ? FORMAT_CURRENCY : FORMAT_COMMA);
-      break;
-  }
-  return number;
-}
+// Powers of ten a double holds exactly, and the largest integer below
+// which every integer is a double.
+constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int MAX_EXACT_POWER = 22;
+constexpr uint64_t EXACT_INTEGER_LIMIT = uint64_t{1} << 53;
+// Digits that always fit the 64 bits of the mantissa gathered.
+constexpr int MAX_GATHERED_DIGITS = 19;
 
 // The decimal value of the longest beginning of [begin, end) of the form
 // [sign] digits [. digits] [e [sign] digits], at least one digit before the
@@ -206,15 +155,11 @@ std::optional<double> read_decimal(const char* begin, const char* end) {
       p = q;
     }
   }
-  // Powers of ten a double holds exactly, and the largest exact integer.
-  static constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr uint64_t EXACT_INTEGER_LIMIT = uint64_t{1} << 53;
   double value = 0.0;
   const int scale = exponent - fraction_digits;
-  if (digit_count <= 19 && exponent_digits < 6 && mantissa <= EXACT_INTEGER_LIMIT &&
-      (mantissa == 0 || (scale >= -22 && scale <= 22))) {
+  if (digit_count <= MAX_GATHERED_DIGITS && exponent_digits < 6 &&
+      mantissa <= EXACT_INTEGER_LIMIT &&
+      (mantissa == 0 || (scale >= -MAX_EXACT_POWER && scale <= MAX_EXACT_POWER))) {
     value = static_cast<double>(mantissa);
     if (mantissa != 0)
       value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
@@ -229,64 +174,249 @@ std::optional<double> read_decimal(const char* begin, const char* end) {
   return negative ? -value : value;
 }
 
+// What the one pass over a cell text gathers.
+struct Survey {
+  uint32_t once = 0;         // the class bits of every character of numbers
+  uint32_t twice = 0;        // the bits of one that came after another with them
+  uint32_t after_digit = 0;  // the bits of those after the first digit
+  bool digit_seen = false;
+  bool currency_char_seen = false;
+  // The reading under either decimal separator: all digits, up to a sign
+  // that ends the number, gathered once; where the first period and the
+  // first comma came; and, for the decimal point, where a second period
+  // ends the number.
+  uint64_t mantissa = 0;
+  int digit_count = 0;
+  int first_period = -1;  // the text positions, -1 when there is none
+  int first_comma = -1;
+  int digits_before_period = 0;
+  int digits_before_comma = 0;
+  int second_period_digits = -1;  // the digits read before the second period; -1: none
+  uint64_t second_period_mantissa = 0;
+  bool kept_seen = false;  // a digit, period, comma or sign has come
+  bool negative = false;
+  bool readable = true;  // no sign or exponent letter the reading leaves to the general way
+  bool kept_before_paren = false;  // at the first '(' and the first '<'
+  bool kept_before_angle = false;
+  bool paren_seen = false;
+  bool angle_seen = false;
+};
+
+// A character that is not a digit, in the survey.
+inline void survey_other(Survey& v, uint32_t k, char ch, int i) {
+  v.twice |= v.once & k;
+  v.once |= k;
+  if (v.digit_seen) v.after_digit |= k;
+  if ((k & PERIOD) != 0) {
+    if (v.first_period < 0) {
+      v.first_period = i;
+      v.digits_before_period = v.digit_count;
+    } else if (v.second_period_digits < 0) {
+      v.second_period_digits = v.digit_count;
+      v.second_period_mantissa = v.mantissa;
+    }
+    v.kept_seen = true;
+  } else if ((k & COMMA) != 0) {
+    if (v.first_comma < 0) {
+      v.first_comma = i;
+      v.digits_before_comma = v.digit_count;
+    }
+    v.kept_seen = true;
+  } else if (ch == '+' || ch == '-') {
+    // Only the first character a number keeps is its sign.
+    if (v.kept_seen) v.readable = false;
+    v.negative = ch == '-';
+    v.kept_seen = true;
+  } else if ((k & EXPONENT_KEY_BIT) != 0) {
+    v.readable = false;
+  } else if (ch == '(' && !v.paren_seen) {
+    v.paren_seen = true;
+    v.kept_before_paren = v.kept_seen;
+  } else if (ch == '<' && !v.angle_seen) {
+    v.angle_seen = true;
+    v.kept_before_angle = v.kept_seen;
+  }
+}
+
+// The digits right after the separator at position at, at most MAX_DECIMALS.
+int16_t decimal_count(const char* text, std::size_t length, int at) {
+  if (at < 0) return 0;
+  int16_t decimals = 0;
+  for (std::size_t i = static_cast<std::size_t>(at) + 1;
+       i < length && is_digit(text[i]) && decimals < MAX_DECIMALS; ++i) {
+    ++decimals;
+  }
+  return decimals;
+}
+
+NumberText label() { return NumberText{false, false, 0, false, 0, false, false, 0.0}; }
+
+// The format of a number text: its decimal count, and the first format key
+// that occurs in it.
+NumberText choose_format(const NumberState& state, const char* text, std::size_t length,
+                         const Survey& v, bool decimal_comma, int commas, int periods) {
+  const int16_t decimals =
+      decimal_count(text, length, decimal_comma ? v.first_comma : v.first_period);
+  const auto with_decimals = [decimals](uint8_t type) {
+    return static_cast<uint8_t>(type | static_cast<uint8_t>(decimals));
+  };
+  NumberText number{true, decimal_comma, with_decimals(FORMAT_FIXED), false, 0, false, false, 0.0};
+
+  const char* const currency = state.currency_text;
+  const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
+  if (!single_currency_char && has_currency_text(text, length, currency)) {
+    number.format_byte = with_decimals(FORMAT_CURRENCY);
+    return number;
+  }
+
+  uint32_t present = v.once & KEY_PLACES;
+  if (v.currency_char_seen) present |= 1u << CURRENCY_KEY;
+  if (decimal_comma ? periods > 0 : commas > 0) present |= 1u << THOUSANDS_KEY;
+  if (present == 0) return number;
+
+  const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
+  const int place = std::countr_zero(present);
+  const char key = place == CURRENCY_KEY    ? currency_char
+                   : place == THOUSANDS_KEY ? (decimal_comma ? '.' : ',')
+                                            : FORMAT_KEYS[place];
+  // The literal keys win over a currency character equal to one of them.
+  switch (key) {
+    case '%':
+      number.format_byte = with_decimals(FORMAT_PERCENT);
+      number.percent = true;
+      break;
+    case 'e':
+      number.format_byte = with_decimals(FORMAT_SCIENTIFIC);
+      break;
+    case '-':
+    case '+':
+      break;
+    case '<':
+    case '(':
+      number.minus_key = key;
+      break;
+    default:
+      number.format_byte = with_decimals(key == currency_char ? FORMAT_CURRENCY : FORMAT_COMMA);
+      break;
+  }
+  return number;
+}
+
+// The value the survey read, where its digits and the power of ten of its
+// decimals are exact doubles: one division then gives the nearest double,
+// the one std::from_chars gives. False where the number has to be built
+// and read the general way: an exponent, a sign that is not the first
+// character kept, a '<' or '(' that is a minus anywhere but first, too many
+// digits.
+bool value_of_survey(const Survey& v, const NumberText& number, double& value) {
+  if (!v.readable) return false;
+  bool negative = v.negative;
+  if (number.minus_key != 0) {
+    // The first of it is a minus: the sign, when nothing kept came before.
+    if ((v.once & (MINUS_KEY_BIT | PLUS_KEY_BIT)) != 0) return false;
+    if (number.minus_key == '(' ? v.kept_before_paren : v.kept_before_angle) return false;
+    negative = true;
+  }
+  uint64_t mantissa = v.mantissa;
+  int digits = v.digit_count;
+  int fraction = 0;
+  if (number.decimal_comma) {
+    // Every period goes; the first comma is the point, the later ones go.
+    if (v.first_comma >= 0) fraction = digits - v.digits_before_comma;
+  } else {
+    // Every comma goes; a second period ends the number.
+    if (v.second_period_digits >= 0) {
+      mantissa = v.second_period_mantissa;
+      digits = v.second_period_digits;
+    }
+    if (v.first_period >= 0) fraction = digits - v.digits_before_period;
+  }
+  if (digits == 0) {
+    value = 0.0;  // no digits read as 0, without the sign
+    return true;
+  }
+  if (v.digit_count > MAX_GATHERED_DIGITS || mantissa > EXACT_INTEGER_LIMIT) return false;
+  if (mantissa != 0 && fraction > MAX_EXACT_POWER) return false;
+  value = static_cast<double>(mantissa);
+  if (mantissa != 0) value /= EXACT_POWERS[fraction];
+  if (negative) value = -value;
+  return true;
+}
+
 }  // namespace
 
 NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length) {
-  // One pass gathers what the decision and the format need: every character
-  // allowed, the commas and periods counted, whether there is a digit and
-  // whether a minus or an exponent letter follows the first one, which
-  // format keys occur.
+  // One pass gathers what the decision, the format and, for the common
+  // notations, the value need: every character allowed, whether there are
+  // commas and periods and more than one of each, whether a minus or an
+  // exponent letter follows the first digit, which format keys occur, the
+  // digits and where the separators stand among them.
   const char* const currency = state.currency_text;
-  const char currency_char =
-      currency[0] != '\0' && currency[1] == '\0' ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
-  uint64_t counts = 0;       // commas and periods
-  uint64_t key_places = 0;   // the fixed format keys that occur
-  uint64_t watched = 0;      // MINUS and EXPONENT_LETTER once a digit has been seen
-  uint64_t after_digit = 0;  // which of the two followed the first digit
-  bool currency_char_seen = false;
+  const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
+  const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
+  Survey v;
   for (std::size_t i = 0; i < length; ++i) {
     const char ch = text[i];
-    const uint64_t k = class_of(ch);
-    const char lower = to_lower(ch);
-    if ((k & NUMBER_CHARACTER) == 0 && !contains(currency, lower)) return label();
-    currency_char_seen |= lower == currency_char;
-    counts += k & COUNT_FIELDS;
-    key_places |= k & KEY_PLACES;
-    after_digit |= k & watched;
-    watched |= (k & DIGIT) != 0 ? MINUS | EXPONENT_LETTER : 0;
+    const uint32_t k = class_of(ch);
+    if ((k & DIGIT) != 0) {
+      v.mantissa = v.mantissa * 10 + static_cast<uint64_t>(ch - '0');
+      ++v.digit_count;
+      v.digit_seen = true;
+      v.kept_seen = true;
+      continue;
+    }
+    if ((k & NUMBER_CHARACTER) == 0) {
+      // Characters of the currency text are allowed as well, in either
+      // case; a number keeps none of them.
+      const char lower = to_lower(ch);
+      if (!contains(currency, lower)) return label();
+      v.currency_char_seen |= lower == currency_char;
+      continue;
+    }
+    survey_other(v, k, ch, static_cast<int>(i));
   }
-  constexpr uint64_t COUNT_MASK = (uint64_t{1} << COUNT_BITS) - 1;
-  const auto commas = static_cast<int>((counts >> 8) & COUNT_MASK);
-  const auto periods = static_cast<int>((counts >> 24) & COUNT_MASK);
+  // A currency character that is also a character of numbers.
+  if ((class_of(currency_char) & NUMBER_CHARACTER) != 0) {
+    for (std::size_t i = 0; i < length && !v.currency_char_seen; ++i) {
+      v.currency_char_seen = to_lower(text[i]) == currency_char;
+    }
+  }
+  const int commas = (v.once & COMMA) == 0 ? 0 : (v.twice & COMMA) == 0 ? 1 : 2;  // 2: two or more
+  const int periods = (v.once & PERIOD) == 0 ? 0 : (v.twice & PERIOD) == 0 ? 1 : 2;
 
   // The decimal separator: with one comma and several periods (or the
   // reverse) the single one is decimal; with one of each, the later one.
   bool decimal_comma = false;
-  if (commas == 1 && periods >= 2) {
+  if (commas == 1 && periods == 2) {
     decimal_comma = true;
-  } else if (commas >= 2 && periods == 1) {
+  } else if (commas == 2 && periods == 1) {
     decimal_comma = false;
-  } else if (commas >= 2 && periods >= 2) {
+  } else if (commas == 2 && periods == 2) {
     return label();
   } else if (commas == 1 && periods == 1) {
-    decimal_comma = std::memchr(text, ',', length) > std::memchr(text, '.', length);
+    decimal_comma = v.first_comma > v.first_period;
   } else {
     decimal_comma = state.default_decimal_comma == 1;
   }
 
-  if (watched == 0) return label();  // no digit
+  if (!v.digit_seen) return label();
 
   // A minus after a digit makes a hyphenated code (a date, a telephone
   // number), unless an exponent follows the first digit too.
-  if ((after_digit & MINUS) != 0 && (after_digit & EXPONENT_LETTER) == 0) return label();
+  if ((v.after_digit & MINUS_KEY_BIT) != 0 && (v.after_digit & EXPONENT_KEY_BIT) == 0) {
+    return label();
+  }
 
-  const bool thousands_seen = decimal_comma ? periods > 0 : commas > 0;
-  return choose_format(state, text, length, decimal_comma, key_places, currency_char_seen,
-                       thousands_seen);
+  NumberText number = choose_format(state, text, length, v, decimal_comma, commas, periods);
+  number.exponent_letter = (v.once & EXPONENT_KEY_BIT) != 0;
+  number.value_read = value_of_survey(v, number, number.value);
+  if (number.value_read && number.percent) number.value *= PERCENT_SCALE;
+  return number;
 }
 
 std::optional<double> read_number_value(const NumberText& number, const char* text,
                                         std::size_t length, char* digits) {
+  if (number.value_read) return number.value;
   // The text as the plain number reads it, one character at a time: the
   // first '<' or '(' that stands for a minus is one, letters are in lower
   // case, and with a decimal comma every period goes and the first comma is

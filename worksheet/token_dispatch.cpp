@@ -207,19 +207,31 @@ void put_word(ConversionInstance& c, uint16_t word) {
   put_byte(c, static_cast<int16_t>(word >> 8));
 }
 
-}  // namespace
-
-int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
-                       int16_t* row_flushed, int16_t line_was_empty) {
-  if (get_byte(c) != TOKEN_MARK) {
-    // The text collected since an earlier row end must stay where it is.
-    *row_flushed = 0;
-    return 5;
+// The tokens whose whole effect lies in the line and the rows: no
+// parameter read, the rest of the token passed over up to its end.
+bool acts_without_parameters(TokenCode code) {
+  switch (code) {
+    case TOKEN_TAB:
+    case TOKEN_DTB:
+    case TOKEN_HCB:
+    case TOKEN_EAT:
+    case TOKEN_LMR:
+    case TOKEN_HHL:
+    case TOKEN_SHL:
+    case TOKEN_ELP:
+    case TOKEN_SNL:
+    case TOKEN_ECG:
+    case TOKEN_HNL:
+    case TOKEN_HHC:
+    case TOKEN_ECM:
+      return true;
+    default:
+      return false;
   }
-  *row_flushed = 0;
-  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
-  WorksheetState& s = c.sheet;
-  const TokenCode code = read_name(c);
+}
+
+void act_without_parameters(Line& line, TokenCode code) {
+  WorksheetState& s = line.c.sheet;
   switch (code) {
     case TOKEN_TAB:
     case TOKEN_DTB:
@@ -228,23 +240,12 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
     case TOKEN_HCB:
       column_break(line);
       break;
-    case TOKEN_STM:
-      c.tokens.indent_count = static_cast<int16_t>(c.tokens.indent_count + 1);
-      new_line_request(line);
-      break;
-    case TOKEN_AFR:
-      new_line_request(line);
-      break;
     case TOKEN_EAT:
       end_after_tab(line);
       break;
     case TOKEN_LMR:
       remove_trailing_tab(line);
       break;
-    case TOKEN_BRO:
-      skip_to_token_end(c);
-      c.tokens.column_break_count = 0;
-      return 0;
     case TOKEN_HHL:
     case TOKEN_SHL:
     case TOKEN_ELP:
@@ -260,15 +261,77 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
     case TOKEN_HHC:
       append(line, HYPHEN);
       break;
+    case TOKEN_ECM:
+      s.column_mode = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// A token of this kind that lies whole in the input block, mark, name and
+// end, is taken in one step: the bytes are those get_byte would give, and
+// the read position and progress counter are left as five get_byte calls
+// leave them. Its effect reads no input, so taking its end first changes
+// nothing. False, with nothing taken, for any other token.
+bool take_short_token(Line& line) {
+  ConversionInstance& c = line.c;
+  constexpr std::size_t SIZE = 5;
+  if (plain_run_room(c, SIZE) < SIZE) return false;
+  const uint8_t* const p = c.input.read_position;
+  if (p[0] != TOKEN_MARK || p[4] != TOKEN_END) return false;
+  const TokenCode code = token_code(p[1], p[2], p[3]);
+  if (!acts_without_parameters(code)) return false;
+  uint8_t* name = c.sheet.token_name;
+  name[0] = p[1];
+  name[1] = p[2];
+  name[2] = p[3];
+  skip_plain_run(c, SIZE);
+  act_without_parameters(line, code);
+  return true;
+}
+
+}  // namespace
+
+int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
+                       int16_t* row_flushed, int16_t line_was_empty) {
+  {
+    Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
+    *row_flushed = 0;
+    if (take_short_token(line)) return 0;
+  }
+  if (get_byte(c) != TOKEN_MARK) {
+    // The text collected since an earlier row end must stay where it is.
+    *row_flushed = 0;
+    return 5;
+  }
+  *row_flushed = 0;
+  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
+  WorksheetState& s = c.sheet;
+  const TokenCode code = read_name(c);
+  if (acts_without_parameters(code)) {
+    act_without_parameters(line, code);
+    skip_to_token_end(c);
+    return 0;
+  }
+  switch (code) {
+    case TOKEN_STM:
+      c.tokens.indent_count = static_cast<int16_t>(c.tokens.indent_count + 1);
+      new_line_request(line);
+      break;
+    case TOKEN_AFR:
+      new_line_request(line);
+      break;
+    case TOKEN_BRO:
+      skip_to_token_end(c);
+      c.tokens.column_break_count = 0;
+      return 0;
     case TOKEN_HEX:
     case TOKEN_UCS:
       store_character_values(c, code == TOKEN_HEX, [&line](uint8_t b) { append(line, b); });
       break;
     case TOKEN_CDS:
       s.column_mode = read_column_layout(c);
-      break;
-    case TOKEN_ECM:
-      s.column_mode = 0;
       break;
     case TOKEN_NTB:
     case TOKEN_STB:
