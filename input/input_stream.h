@@ -6,6 +6,7 @@
 // count that drives the host's progress reports.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,16 +97,28 @@ inline void skip_plain_run(ConversionInstance& c, std::size_t k) {
   in.progress_counter = static_cast<uint16_t>(total);
 }
 
-// The text bytes (0x20 to 0x7F) at the start of [p, p + n).
-inline std::size_t text_prefix(const uint8_t* p, std::size_t n) {
+// The text bytes (0x20 to 0x7F) at the start of [p, p + n); readable bytes
+// from p on may be read, n of them or more. Eight at a time where the
+// bytes lie in memory least significant first: a byte below 0x20 or from
+// 0x80 on sets the high bit of its place in the mask (a borrow may set
+// those of the places above it too, never one below), so the lowest one
+// set is the first byte that is not text.
+inline std::size_t text_prefix(const uint8_t* p, std::size_t n, std::size_t readable) {
   std::size_t k = 0;
-  // Eight at a time: a byte below 0x20 or from 0x80 on ends the text.
-  constexpr uint64_t ONES = 0x0101010101010101ULL;
-  constexpr uint64_t HIGH = 0x8080808080808080ULL;
-  for (; k + 8 <= n; k += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + k, 8);
-    if (((w - 0x20 * ONES) | w) & HIGH) break;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    while (k < n && k + 8 <= readable) {
+      uint64_t w;
+      std::memcpy(&w, p + k, 8);
+      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      if (mask != 0) {
+        k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+        return k < n ? k : n;
+      }
+      k += 8;
+    }
+    if (k >= n) return n;
   }
   while (k < n && p[k] >= 0x20 && p[k] <= 0x7F) ++k;
   return k;
@@ -119,8 +132,10 @@ inline std::size_t text_prefix(const uint8_t* p, std::size_t n) {
 inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_t max) {
   const std::size_t n = plain_run_room(c, max);
   if (n == 0) return 0;
-  const uint8_t* const p = c.input.read_position;
-  const std::size_t k = text_prefix(p, n);
+  const InputStream& in = c.input;
+  const uint8_t* const p = in.read_position;
+  const auto readable = static_cast<std::size_t>(in.buffer + in.input_buffer_size - p);
+  const std::size_t k = text_prefix(p, n, readable);
   std::memcpy(out, p, k);
   skip_plain_run(c, k);
   return k;

@@ -1,6 +1,7 @@
 #include "worksheet/main_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,22 +37,41 @@ constexpr BreakTable is_break_character;
 // the stack; longer ones in a block of their own.
 constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 
-// The first 0 or tab from p on. Eight bytes at a time up to the word that
-// holds one, then byte by byte; the words read never pass the line's 0.
+// The first 0 or tab from p on. Eight bytes at a time where the bytes lie
+// in memory least significant first: a 0 or a tab sets the high bit of its
+// place in the mask (a borrow may set those above it too, never one below),
+// so the lowest one set is the first of them. The words read stay inside
+// the line buffer: the line's 0 lies more than eight bytes before its end.
 const uint8_t* field_end(const uint8_t* p) {
-  constexpr uint64_t ONES = 0x0101010101010101ULL;
-  constexpr uint64_t HIGH = 0x8080808080808080ULL;
-  for (;;) {
-    // A word is read only while it lies before the 0 that ends the line:
-    // the test below finds that 0 in the word that holds it.
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t tabs = w ^ (0x09 * ONES);
-    if (((w - ONES) & ~w & HIGH) != 0 || ((tabs - ONES) & ~tabs & HIGH) != 0) break;
-    p += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    for (;;) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      const uint64_t tabs = w ^ (0x09 * ONES);
+      const uint64_t mask = (((w - ONES) & ~w) | ((tabs - ONES) & ~tabs)) & HIGH;
+      if (mask != 0) return p + std::countr_zero(mask) / 8;
+      p += 8;
+    }
   }
   while (*p != 0 && *p != 0x09) ++p;
   return p;
+}
+
+static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
+
+// Copies a piece of the line eight bytes at a time: up to seven bytes past
+// its end are read from the line (inside its buffer, as for field_end) and
+// written after it, where the next text, its 0 byte or the block's slack
+// go.
+constexpr std::size_t COPY_SLACK = 8;
+void copy_piece(char* to, const char* from, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, from + i, 8);
+    std::memcpy(to + i, &w, 8);
+  }
 }
 
 // Ends the row because the line is full; the next row starts in the same column.
@@ -133,6 +153,20 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
   s.line_write_position = s.line_buffer;
   int16_t row_flushed = 0;
   for (;;) {
+    // Once the text has started, a run of text goes to the line at once, up
+    // to the last byte before the line is full; the byte that fills it, and
+    // every byte the run cannot take, come through get_byte.
+    const InputStream& in = c.input;
+    if (s.text_started != 0 && in.read_position < in.end_position && *in.read_position >= 0x20 &&
+        *in.read_position <= 0x7F) {
+      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
+      if (used < LINE_FLUSH_LIMIT - 1) {
+        const std::size_t k = take_text_run(c, s.line_write_position,
+                                            static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
+        s.line_write_position += k;
+        if (k > 0) continue;
+      }
+    }
     const int16_t b = get_byte(c);
     if (b <= 0) break;
     if (b >= 0x20 && b <= 0x7F) {
@@ -141,13 +175,6 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
         s.text_started = 1;
       }
       append_byte(c, static_cast<uint8_t>(b));
-      // The rest of a run of text goes to the line at once, up to the last
-      // byte before the line is full.
-      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
-      if (used < LINE_FLUSH_LIMIT - 1) {
-        s.line_write_position += take_text_run(
-            c, s.line_write_position, static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
-      }
     } else if (b == 0x1B) {
       const int16_t empty = s.line_write_position == s.line_buffer ? 1 : 0;
       if (dispatch_token(c, s.line_buffer, &s.line_write_position, &row_flushed, empty) == 5) {
@@ -201,9 +228,10 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
     }
   }
   if (total == 0) return;
-  // One block holds the row's texts; a line never holds more than fits one.
-  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS <= MAX_BLOCK_REQUEST);
-  auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total)));
+  // One block holds the row's texts, and room for the last eight bytes a
+  // copy below may write past them; a line never holds more than fits one.
+  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK <= MAX_BLOCK_REQUEST);
+  auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total + COPY_SLACK)));
   if (block == nullptr) {
     for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
     s.used_slots = 0;
@@ -216,7 +244,7 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
     if (piece == nullptr) continue;
     const std::size_t n = s.cell_lengths[i] - 1u;
     at[0] = static_cast<char>(LABEL_PREFIX);
-    std::memcpy(at + 1, piece, n);
+    copy_piece(at + 1, piece, n);
     at[n + 1] = '\0';
     s.cell_slots[i] = at;
     at += n + 2;

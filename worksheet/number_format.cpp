@@ -176,67 +176,35 @@ std::optional<double> read_decimal(const char* begin, const char* end) {
 
 // What the one pass over a cell text gathers.
 struct Survey {
-  uint32_t once = 0;         // the class bits of every character of numbers
-  uint32_t twice = 0;        // the bits of one that came after another with them
-  uint32_t after_digit = 0;  // the bits of those after the first digit
-  bool digit_seen = false;
-  bool currency_char_seen = false;
+  uint32_t once;         // the class bits of every character of numbers
+  uint32_t twice;        // the bits of one that came after another with them
+  uint32_t after_digit;  // the bits of those after the first digit
+  bool currency_char_seen;
   // The reading under either decimal separator: all digits, up to a sign
   // that ends the number, gathered once; where the first period and the
-  // first comma came; and, for the decimal point, where a second period
-  // ends the number.
-  uint64_t mantissa = 0;
-  int digit_count = 0;
-  int first_period = -1;  // the text positions, -1 when there is none
-  int first_comma = -1;
-  int digits_before_period = 0;
-  int digits_before_comma = 0;
-  int second_period_digits = -1;  // the digits read before the second period; -1: none
-  uint64_t second_period_mantissa = 0;
-  bool kept_seen = false;  // a digit, period, comma or sign has come
-  bool negative = false;
-  bool readable = true;  // no sign or exponent letter the reading leaves to the general way
-  bool kept_before_paren = false;  // at the first '(' and the first '<'
-  bool kept_before_angle = false;
-  bool paren_seen = false;
-  bool angle_seen = false;
+  // first comma came and how many digits stood before them; and, for the
+  // decimal point, where a second period ends the number.
+  uint64_t mantissa;
+  int digit_count;
+  int first_period;  // the text positions, -1 when there is none
+  int first_comma;
+  int digits_before_period;
+  int digits_before_comma;
+  int second_period_digits;  // the digits read before the second period; -1: none
+  uint64_t second_period_mantissa;
+  uint32_t flags;  // SURVEY_*
 };
 
-// A character that is not a digit, in the survey.
-inline void survey_other(Survey& v, uint32_t k, char ch, int i) {
-  v.twice |= v.once & k;
-  v.once |= k;
-  if (v.digit_seen) v.after_digit |= k;
-  if ((k & PERIOD) != 0) {
-    if (v.first_period < 0) {
-      v.first_period = i;
-      v.digits_before_period = v.digit_count;
-    } else if (v.second_period_digits < 0) {
-      v.second_period_digits = v.digit_count;
-      v.second_period_mantissa = v.mantissa;
-    }
-    v.kept_seen = true;
-  } else if ((k & COMMA) != 0) {
-    if (v.first_comma < 0) {
-      v.first_comma = i;
-      v.digits_before_comma = v.digit_count;
-    }
-    v.kept_seen = true;
-  } else if (ch == '+' || ch == '-') {
-    // Only the first character a number keeps is its sign.
-    if (v.kept_seen) v.readable = false;
-    v.negative = ch == '-';
-    v.kept_seen = true;
-  } else if ((k & EXPONENT_KEY_BIT) != 0) {
-    v.readable = false;
-  } else if (ch == '(' && !v.paren_seen) {
-    v.paren_seen = true;
-    v.kept_before_paren = v.kept_seen;
-  } else if (ch == '<' && !v.angle_seen) {
-    v.angle_seen = true;
-    v.kept_before_angle = v.kept_seen;
-  }
-}
+constexpr uint32_t SURVEY_NEGATIVE = 1;  // the first character kept is a minus
+// A sign that is not the first character kept, or an exponent letter: the
+// value is left to the general way.
+constexpr uint32_t SURVEY_UNREADABLE = 2;
+constexpr uint32_t SURVEY_KEPT_BEFORE_PAREN = 4;  // before the first '('
+constexpr uint32_t SURVEY_KEPT_BEFORE_ANGLE = 8;  // before the first '<'
+constexpr uint32_t PAREN_KEY_BIT = 1u << 7;
+constexpr uint32_t ANGLE_KEY_BIT = 1u << 6;
+// The characters a number keeps other than digits: its separators and signs.
+constexpr uint32_t KEPT_MARKS = COMMA | PERIOD | MINUS_KEY_BIT | PLUS_KEY_BIT;
 
 // The digits right after the separator at position at, at most MAX_DECIMALS.
 int16_t decimal_count(const char* text, std::size_t length, int at) {
@@ -309,12 +277,14 @@ NumberText choose_format(const NumberState& state, const char* text, std::size_t
 // character kept, a '<' or '(' that is a minus anywhere but first, too many
 // digits.
 bool value_of_survey(const Survey& v, const NumberText& number, double& value) {
-  if (!v.readable) return false;
-  bool negative = v.negative;
+  if ((v.flags & SURVEY_UNREADABLE) != 0) return false;
+  bool negative = (v.flags & SURVEY_NEGATIVE) != 0;
   if (number.minus_key != 0) {
     // The first of it is a minus: the sign, when nothing kept came before.
     if ((v.once & (MINUS_KEY_BIT | PLUS_KEY_BIT)) != 0) return false;
-    if (number.minus_key == '(' ? v.kept_before_paren : v.kept_before_angle) return false;
+    const uint32_t kept_before =
+        number.minus_key == '(' ? SURVEY_KEPT_BEFORE_PAREN : SURVEY_KEPT_BEFORE_ANGLE;
+    if ((v.flags & kept_before) != 0) return false;
     negative = true;
   }
   uint64_t mantissa = v.mantissa;
@@ -354,15 +324,25 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
   const char* const currency = state.currency_text;
   const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
   const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
-  Survey v;
+  uint32_t once = 0;
+  uint32_t twice = 0;
+  uint32_t after_digit = 0;
+  bool currency_char_seen = false;
+  uint64_t mantissa = 0;
+  int digit_count = 0;
+  int first_period = -1;
+  int first_comma = -1;
+  int digits_before_period = 0;
+  int digits_before_comma = 0;
+  int second_period_digits = -1;
+  uint64_t second_period_mantissa = 0;
+  uint32_t flags = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const char ch = text[i];
     const uint32_t k = class_of(ch);
     if ((k & DIGIT) != 0) {
-      v.mantissa = v.mantissa * 10 + static_cast<uint64_t>(ch - '0');
-      ++v.digit_count;
-      v.digit_seen = true;
-      v.kept_seen = true;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(ch - '0');
+      ++digit_count;
       continue;
     }
     if ((k & NUMBER_CHARACTER) == 0) {
@@ -370,17 +350,57 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
       // case; a number keeps none of them.
       const char lower = to_lower(ch);
       if (!contains(currency, lower)) return label();
-      v.currency_char_seen |= lower == currency_char;
+      currency_char_seen |= lower == currency_char;
       continue;
     }
-    survey_other(v, k, ch, static_cast<int>(i));
+    const bool kept_seen = digit_count > 0 || (once & KEPT_MARKS) != 0;
+    if (digit_count > 0) after_digit |= k;
+    if ((k & PERIOD) != 0) {
+      if (first_period < 0) {
+        first_period = static_cast<int>(i);
+        digits_before_period = digit_count;
+      } else if (second_period_digits < 0) {
+        second_period_digits = digit_count;
+        second_period_mantissa = mantissa;
+      }
+    } else if ((k & COMMA) != 0) {
+      if (first_comma < 0) {
+        first_comma = static_cast<int>(i);
+        digits_before_comma = digit_count;
+      }
+    } else if ((k & (MINUS_KEY_BIT | PLUS_KEY_BIT)) != 0) {
+      // Only the first character a number keeps is its sign.
+      if (kept_seen) flags |= SURVEY_UNREADABLE;
+      if (ch == '-') flags |= SURVEY_NEGATIVE;
+    } else if ((k & EXPONENT_KEY_BIT) != 0) {
+      flags |= SURVEY_UNREADABLE;
+    } else if ((k & ~once & PAREN_KEY_BIT) != 0) {
+      if (kept_seen) flags |= SURVEY_KEPT_BEFORE_PAREN;
+    } else if ((k & ~once & ANGLE_KEY_BIT) != 0) {
+      if (kept_seen) flags |= SURVEY_KEPT_BEFORE_ANGLE;
+    }
+    twice |= once & k;
+    once |= k;
   }
   // A currency character that is also a character of numbers.
   if ((class_of(currency_char) & NUMBER_CHARACTER) != 0) {
-    for (std::size_t i = 0; i < length && !v.currency_char_seen; ++i) {
-      v.currency_char_seen = to_lower(text[i]) == currency_char;
+    for (std::size_t i = 0; i < length && !currency_char_seen; ++i) {
+      currency_char_seen = to_lower(text[i]) == currency_char;
     }
   }
+  const Survey v{once,
+                 twice,
+                 after_digit,
+                 currency_char_seen,
+                 mantissa,
+                 digit_count,
+                 first_period,
+                 first_comma,
+                 digits_before_period,
+                 digits_before_comma,
+                 second_period_digits,
+                 second_period_mantissa,
+                 flags};
   const int commas = (v.once & COMMA) == 0 ? 0 : (v.twice & COMMA) == 0 ? 1 : 2;  // 2: two or more
   const int periods = (v.once & PERIOD) == 0 ? 0 : (v.twice & PERIOD) == 0 ? 1 : 2;
 
@@ -399,7 +419,7 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
     decimal_comma = state.default_decimal_comma == 1;
   }
 
-  if (!v.digit_seen) return label();
+  if (v.digit_count == 0) return label();
 
   // A minus after a digit makes a hyphenated code (a date, a telephone
   // number), unless an exponent follows the first digit too.

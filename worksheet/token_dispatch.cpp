@@ -269,6 +269,16 @@ void act_without_parameters(Line& line, TokenCode code) {
   }
 }
 
+// The code of a name of three capital letters, as token_code gives it;
+// any other name goes to token_code.
+TokenCode name_code(const uint8_t* name) {
+  const auto letter = [](uint8_t b) { return b >= 'A' && b <= 'Z'; };
+  if (letter(name[0]) && letter(name[1]) && letter(name[2])) {
+    return static_cast<TokenCode>((name[0] - 64) | ((name[1] - 64) << 5) | ((name[2] - 64) << 10));
+  }
+  return token_code(name[0], name[1], name[2]);
+}
+
 // A token of this kind that lies whole in the input block, mark, name and
 // end, is taken in one step: the bytes are those get_byte would give, and
 // the read position and progress counter are left as five get_byte calls
@@ -280,14 +290,18 @@ bool take_short_token(Line& line) {
   if (plain_run_room(c, SIZE) < SIZE) return false;
   const uint8_t* const p = c.input.read_position;
   if (p[0] != TOKEN_MARK || p[4] != TOKEN_END) return false;
-  const TokenCode code = token_code(p[1], p[2], p[3]);
-  if (!acts_without_parameters(code)) return false;
+  const TokenCode code = name_code(p + 1);
+  if (code != TOKEN_TAB && !acts_without_parameters(code)) return false;
   uint8_t* name = c.sheet.token_name;
   name[0] = p[1];
   name[1] = p[2];
   name[2] = p[3];
   skip_plain_run(c, SIZE);
-  act_without_parameters(line, code);
+  if (code == TOKEN_TAB) {
+    tab_append(line);
+  } else {
+    act_without_parameters(line, code);
+  }
   return true;
 }
 
