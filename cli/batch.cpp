@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -120,6 +122,13 @@ int run_batch(const BatchRequest& request, StatusLine& status) {
     std::unique_lock lock(mutex);
     while (settled.load() < n) {
       changed.wait_for(lock, std::chrono::milliseconds(100));
+      if (interrupted()) {
+        // The signal reached one thread; a job that waits in open() on a
+        // named pipe in another learns of it only from a signal of its own.
+        // Sent again until every job has settled, it also finds a job that
+        // was just about to begin such a wait.
+        for (std::thread& t : threads) ::pthread_kill(t.native_handle(), interrupt_signal());
+      }
       if (!status.enabled()) continue;
       uint64_t done = 0;
       for (const auto& d : done_bytes) done += d.load();

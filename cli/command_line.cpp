@@ -53,14 +53,16 @@ Dump options:
       --fit             widen the columns so that every value shows in full
       --decimal-comma   show numbers with a decimal comma (1.234,50)
 
-On a terminal a progress bar runs on standard error. Ctrl-C stops the
-conversion and removes the partial worksheet.
+On a terminal a progress bar runs on standard error. The worksheet takes
+the name OUT only once it is complete; until then OUT keeps what it held.
+Ctrl-C, SIGTERM or SIGHUP stops the conversion and removes the partial
+worksheet.
 
 Exit status:
   0    the worksheet was written
   12   written, with warnings (bytes the converter passed over, rows past
-       the 65,536th, characters that were replaced, a file that could not be
-       deleted)
+       the 65,536th, no cell at all, characters that were replaced, a file
+       that could not be deleted)
   2    the document could not be read, or is a worksheet already (dump: FILE
        is no worksheet or is cut short)
   3    a file could not be opened or created
@@ -70,7 +72,7 @@ Exit status:
   13   the converter stopped the conversion
   1    the converter answered a code not listed here
   64   the command line is wrong
-  130  interrupted by Ctrl-C
+  130  interrupted by Ctrl-C (by SIGTERM 143, by SIGHUP 129)
 A batch ends with the status of the first file that failed, else 12 if any
 file had warnings, else 0.
 )";

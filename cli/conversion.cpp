@@ -18,6 +18,7 @@
 #include "host_file_table.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "output_file.h"
 #include "zrz20t.h"
 
 namespace xnv2wk1 {
@@ -53,44 +54,26 @@ const char* format_or(const std::string& format, const char* fallback) {
   return format.empty() ? fallback : format.c_str();
 }
 
-// A temporary file for a worksheet bound for standard output.
-std::string temporary_worksheet() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name =
-      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/xnv2wk1-XXXXXX.wk1";
-  const int fd = ::mkstemps(name.data(), 4);
-  if (fd < 0) return {};
-  ::close(fd);
-  return name;
-}
-
-// Copies the worksheet to standard output; an error text on failure.
-std::string copy_to_stdout(const std::string& path) {
+// True when the worksheet holds at least one cell record (BLANK, INTEGER,
+// NUMBER, LABEL or FORMULA) before its end. Only the record heads are read,
+// up to the first cell.
+bool holds_a_cell(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  std::array<char, 65536> buffer{};
-  std::string error;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
+  if (fd < 0) return true;  // nothing to say about a file that cannot be read
+  bool cell = false;
+  std::array<unsigned char, 4> head{};
+  for (off_t at = 0; ::pread(fd, head.data(), head.size(), at) == 4;) {
+    const unsigned type = head[0] | head[1] << 8;
+    const unsigned length = head[2] | head[3] << 8;
+    if (type >= 0x0C && type <= 0x10) {
+      cell = true;
       break;
     }
-    if (n == 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + at, static_cast<size_t>(n - at));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        error = std::strerror(w < 0 ? errno : EIO);
-        break;
-      }
-      at += w;
-    }
-    if (!error.empty()) break;
+    if (type == 0x01) break;  // EOF
+    at += 4 + static_cast<off_t>(length);
   }
   ::close(fd);
-  return error;
+  return cell;
 }
 
 // What a conversion ended with, before messages and the worksheet's fate.
@@ -101,6 +84,7 @@ struct Result {
   bool finished = false;    // the converter ended and gave its code
   std::string own_failure;  // a failure of the tool's own reading, as a message
   int own_status = 0;
+  int write_error = 0;  // errno of the write to the worksheet that failed
   uint64_t bytes = 0;
   uint32_t rows_not_written = 0;  // rows past the worksheet's last row
   std::optional<TextStats> text;
@@ -139,6 +123,7 @@ Result convert_file(const std::string& input, const std::string& output,
   }
   DocumentReads reads;
   reads.document = input;
+  reads.worksheet = output;
   if (progress) reads.on_read = [&](uint64_t bytes) { progress(bytes, std::max(size, bytes)); };
   const OptionArray options(settings.options);
   r.started = true;
@@ -157,6 +142,7 @@ Result convert_file(const std::string& input, const std::string& output,
     r.code = 13;  // stopped, as by the progress callback
   }
   r.bytes = reads.bytes;
+  r.write_error = reads.write_error;
   return r;
 }
 
@@ -172,7 +158,15 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   Result r;
   int fd = STDIN_FILENO;
   if (input != "-") {
-    fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = -1;
+    while (fd < 0 && !interrupted()) {
+      fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && errno != EINTR) break;
+    }
+    if (fd < 0 && interrupted()) {
+      r.interrupted = true;
+      return r;
+    }
     if (fd < 0) {
       r.own_failure = message(input + ": cannot open the text: " + std::strerror(errno));
       r.own_status = EXIT_OPEN_FAILED;
@@ -200,6 +194,9 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   }
   const OptionArray options(settings.options);
   const std::string stream_name = stream_name_for(output);
+  DocumentReads reads;  // the worksheet only: the document comes in blocks
+  reads.worksheet = output;
+  const WatchedReads watch(reads);
   const uint16_t handle = STARTXNVCONVERTER(stream_name.c_str(), output.c_str(),
                                             format_or(settings.format, text ? "1" : nullptr),
                                             options.pointers.data(), host_file_table());
@@ -215,7 +212,10 @@ Result convert_stream(const std::string& input, const std::string& output, Input
       const std::size_t n = std::min(MAX_BLOCK, size - at);
       r.started = true;
       const int16_t answer = PUTXNVTEMPBLOCK(data + at, static_cast<uint16_t>(n), handle);
-      if (answer != 0) {
+      // A document may end before its input does (at a byte 0); the
+      // converter has then closed the worksheet, and the rest of the input
+      // is not read.
+      if (answer != 0 || reads.worksheet_closed) {
         finished = true;
         r.code = -answer;
       }
@@ -264,6 +264,7 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   }
   if (finished) r.rows_not_written = ZRZ_RowsNotWritten();
   STOPXNVCONVERTER(handle);
+  r.write_error = reads.write_error;
   if (fd != STDIN_FILENO) ::close(fd);
   if (encoder) r.text = encoder->stats();
   if (!r.interrupted && interrupted()) r.interrupted = true;
@@ -329,54 +330,94 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+// The worksheet could not even be begun: the input is named first when it
+// is what is wrong, as the converter would have found.
+std::string not_begun_message(const std::string& input, const std::string& output, int error) {
+  if (output == "-") {
+    return message("cannot make a temporary file for the worksheet: " +
+                   std::string(std::strerror(error)));
+  }
+  if (input != "-" && ::access(input.c_str(), F_OK) != 0) {
+    return open_failure_message(input, output);
+  }
+  return message(output + ": cannot create the worksheet: " + std::strerror(error));
+}
+
+bool is_disk_full(int error) { return error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
+
 Outcome convert_document(const std::string& input, const std::string& output,
                          const ConversionSettings& settings, const ProgressFn& progress) {
   Outcome o;
   const InputKind kind = input_kind_of(input, settings.from);
   const bool to_stdout = output == "-";
-  const std::string worksheet = to_stdout ? temporary_worksheet() : output;
   const std::string shown_output = display_name(output, true);
-  if (worksheet.empty()) {
-    o.lines.push_back(message("cannot make a temporary file for the worksheet: " +
-                              std::string(std::strerror(errno))));
+  OutputFile out(output);
+  if (!out.ok()) {
+    o.lines.push_back(not_begun_message(input, output, out.error()));
     o.status = EXIT_OPEN_FAILED;
     return o;
   }
 
   const Result r = kind == InputKind::xnv && input != "-"
-                       ? convert_file(input, worksheet, settings, progress)
-                       : convert_stream(input, worksheet, kind, settings, progress);
+                       ? convert_file(input, out.path(), settings, progress)
+                       : convert_stream(input, out.path(), kind, settings, progress);
   o.bytes = r.bytes;
-  const bool complete = r.own_failure.empty() && (r.code == 0 || r.code == 12) && !r.interrupted;
-  const bool complete_before_interrupt =
-      r.interrupted && r.finished && r.own_failure.empty() && (r.code == 0 || r.code == 12);
+  const bool converted =
+      r.own_failure.empty() && (r.code == 0 || r.code == 12) && (!r.interrupted || r.finished);
+  // What stays under the name when the worksheet is not put in place.
+  const std::string kept_note =
+      out.replaces() ? "; the earlier " + output + " is kept as it was" : std::string();
+  const bool kept_output = out.direct();
 
-  // A device or pipe given as the worksheet is kept whatever happens.
-  struct stat out_st {};
-  const bool kept_output =
-      !to_stdout && ::stat(output.c_str(), &out_st) == 0 && !S_ISREG(out_st.st_mode);
-  if (r.interrupted) {
+  if (converted && !(r.interrupted && to_stdout)) {
+    const bool empty = !out.direct() && !holds_a_cell(out.path());
+    const int error = out.commit();
+    if (error == 0) {
+      o.written = true;
+    } else if (interrupted()) {
+      o.interrupted = true;
+    } else {
+      const std::string where = to_stdout ? shown_output : output;
+      o.lines.push_back(message(
+          where +
+          (is_disk_full(error)
+               ? ": the disk is full"
+               : std::string(": cannot put the worksheet in place: ") + std::strerror(error)) +
+          "; no worksheet was written" + kept_note));
+      o.status = is_disk_full(error) ? EXIT_DISK_FULL : EXIT_WRITE_FAILED;
+    }
+    if (o.written && empty) {
+      o.lines.push_back(warning(display_name(input) + ": the document yields no cell; " +
+                                shown_output + " is an empty worksheet"));
+      o.warned = true;
+    }
+  }
+
+  if (r.interrupted || o.interrupted) {
     o.interrupted = true;
     o.status = EXIT_INTERRUPTED;
-    if (complete_before_interrupt && !to_stdout) {
-      o.written = true;
+    if (o.written) {
       o.lines.push_back(message(display_name(input) + ": interrupted after " + shown_output +
                                 " was complete; it was kept"));
     } else {
       o.lines.push_back(
           message(display_name(input) +
                   (kept_output ? ": interrupted; " + output + " is a device or pipe and was kept"
-                               : ": interrupted; the partial worksheet was removed")));
+                               : ": interrupted; the partial worksheet was removed" + kept_note)));
     }
   } else if (!r.own_failure.empty()) {
     o.lines.push_back(r.own_failure);
     o.status = r.own_status;
-  } else if (!complete) {
-    o.lines.push_back(
-        failure_message(r.code, input, to_stdout ? shown_output : output, kept_output));
+  } else if (!converted) {
+    o.lines.push_back(failure_message(r.code, input, to_stdout ? shown_output : output, kept_output,
+                                      r.write_error) +
+                      kept_note);
     o.status = status_for_code(r.code);
-  } else {
-    o.written = true;
+  } else if (o.written) {
     if (r.code == 12) {
       o.lines.push_back(r.rows_not_written > 0
                             ? rows_not_written_message(input, shown_output, r.rows_not_written)
@@ -385,18 +426,6 @@ Outcome convert_document(const std::string& input, const std::string& output,
     }
     if (r.text) text_warnings(input, *r.text, o);
     o.status = o.warned ? EXIT_WARNINGS : EXIT_WRITTEN;
-  }
-
-  if (to_stdout) {
-    if (o.written && !o.interrupted) {
-      const std::string error = copy_to_stdout(worksheet);
-      if (!error.empty()) {
-        o.lines.push_back(message("cannot write the worksheet to standard output: " + error));
-        o.status = EXIT_WRITE_FAILED;
-        o.written = false;
-      }
-    }
-    ::unlink(worksheet.c_str());
   }
 
   if (settings.delete_input && o.written && !o.interrupted && input != "-") {

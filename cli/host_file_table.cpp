@@ -25,11 +25,14 @@ int fd_of(uint32_t handle) { return static_cast<int>(handle - 1); }
 constexpr uint16_t MAX_COUNT = 0x7FFF;
 
 uint32_t host_open(const char* path, int16_t mode, int16_t kind) {
+  if (mode != 1 && mode != 2) return 0;
   int fd = -1;
-  if (mode == 1) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  } else if (mode == 2) {
-    fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A named pipe waits in open() for its other end; a signal ends the wait
+  // (EINTR), and one that came just before it keeps it from beginning.
+  while (fd < 0 && !interrupted()) {
+    fd = mode == 1 ? ::open(path, O_RDONLY | O_CLOEXEC)
+                   : ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EINTR) return 0;
   }
   if (fd < 0) return 0;
   DocumentReads* r = t_reads;
@@ -38,6 +41,7 @@ uint32_t host_open(const char* path, int16_t mode, int16_t kind) {
     r->fd = fd;
     r->waits = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
   }
+  if (r != nullptr && mode == 2 && kind == 0 && r->worksheet == path) r->worksheet_fd = fd;
   return handle_of(fd);
 }
 
@@ -54,7 +58,11 @@ int16_t host_read(uint32_t handle, void* buffer, uint16_t count) {
   ssize_t n;
   do {
     n = ::read(fd, buffer, count > MAX_COUNT ? MAX_COUNT : count);
-  } while (n < 0 && errno == EINTR);
+  } while (n < 0 && errno == EINTR && !interrupted());
+  if (n < 0 && document && errno == EINTR) {
+    r->cut_short = true;
+    return 0;
+  }
   if (n < 0) return -1;
   if (document && n > 0) {
     r->bytes += static_cast<uint64_t>(n);
@@ -70,8 +78,10 @@ int16_t host_write(uint32_t handle, const void* buffer, uint16_t count) {
   std::size_t done = 0;
   while (done < want) {
     const ssize_t n = ::write(fd, bytes + done, want - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !interrupted()) continue;
     if (n <= 0) {
+      DocumentReads* r = t_reads;
+      if (r != nullptr && fd == r->worksheet_fd) r->write_error = n < 0 ? errno : ENOSPC;
       if (done > 0) break;
       // Nothing written on a full disk reads as such; any other error as a
       // failed write.
@@ -86,6 +96,10 @@ void host_close(uint32_t handle) {
   const int fd = fd_of(handle);
   DocumentReads* r = t_reads;
   if (r != nullptr && fd == r->fd) r->fd = -1;
+  if (r != nullptr && fd == r->worksheet_fd) {
+    r->worksheet_fd = -1;
+    r->worksheet_closed = true;
+  }
   ::close(fd);
 }
 

@@ -14,14 +14,18 @@
 namespace xnv2wk1 {
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<int> g_signal{0};
 int g_pipe[2] = {-1, -1};
 
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void on_sigint(int) {
+void on_signal(int number) {
   const int saved = errno;
-  g_interrupted.store(true);
+  int none = 0;
+  // The first signal decides how the program ends; later ones only wake.
+  g_signal.compare_exchange_strong(none, number);
   if (g_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -39,26 +43,39 @@ void install_interrupt_handler() {
     }
   }
   struct sigaction action {};
-  action.sa_handler = on_sigint;
+  action.sa_handler = on_signal;
+  // While one signal is handled the others wait, so that the first one is
+  // the one recorded.
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  ::sigaction(SIGINT, &action, nullptr);
-  // A mask inherited from whoever started the tool must not hold Ctrl-C back.
-  sigset_t interrupt_only;
-  sigemptyset(&interrupt_only);
-  sigaddset(&interrupt_only, SIGINT);
-  ::pthread_sigmask(SIG_UNBLOCK, &interrupt_only, nullptr);
+  for (const int s : ENDING_SIGNALS) sigaddset(&action.sa_mask, s);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked open() or read() returns EINTR
+  sigset_t endings;
+  sigemptyset(&endings);
+  for (const int s : ENDING_SIGNALS) {
+    ::sigaction(s, &action, nullptr);
+    sigaddset(&endings, s);
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
+  // A mask inherited from whoever started the tool must not hold them back.
+  ::pthread_sigmask(SIG_UNBLOCK, &endings, nullptr);
 }
 
-bool interrupted() { return g_interrupted.load(); }
+bool interrupted() { return g_signal.load() != 0; }
+
+int interrupt_signal() { return g_signal.load(); }
 
 int interrupt_descriptor() { return g_pipe[0]; }
 
 void exit_by_interrupt() {
+  const int number = interrupt_signal() != 0 ? interrupt_signal() : SIGINT;
   std::fflush(nullptr);
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
-  std::_Exit(130);
+  std::signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(number);
+  std::_Exit(128 + number);
 }
 
 bool wait_readable(int fd) {

@@ -92,7 +92,7 @@ std::string rows_not_written_message(const std::string& input, const std::string
 }
 
 std::string failure_message(int code, const std::string& input, const std::string& output,
-                            bool kept_output) {
+                            bool kept_output, int write_error) {
   const std::string in = display_name(input);
   const std::string removed =
       kept_output ? "; what was written to it stays (a device or pipe is never removed)"
@@ -103,7 +103,10 @@ std::string failure_message(int code, const std::string& input, const std::strin
     case 3:
       return open_failure_message(input, output);
     case 4:
-      return message(output + ": writing the worksheet failed" + removed);
+      return message(output + ": writing the worksheet failed" +
+                     (write_error != 0 ? std::string(" (") + std::strerror(write_error) + ")"
+                                       : std::string()) +
+                     removed);
     case 8:
       return message(in + ": not enough memory for the conversion");
     case 10:

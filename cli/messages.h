@@ -16,8 +16,9 @@ std::string warning(std::string_view text);
 // The line for a failed conversion of input into output that ended with
 // the converter's result code (not 0 or 12).
 // kept_output: the worksheet named a device or pipe, which is never removed.
+// write_error: the errno of the write that failed, when the tool knows it.
 std::string failure_message(int code, const std::string& input, const std::string& output,
-                            bool kept_output = false);
+                            bool kept_output = false, int write_error = 0);
 
 // Why input or output could not be opened, found by trying them.
 std::string open_failure_message(const std::string& input, const std::string& output);

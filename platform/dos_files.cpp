@@ -47,11 +47,15 @@ int16_t dos_read(int16_t handle, void* buffer, uint16_t count) {
   }
 }
 
+// A write that finds the disk full writes nothing and says so by its count
+// of 0, as the system's own write does there; the output stream tells that
+// apart from a failed write (-1).
 int16_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
   for (;;) {
     ssize_t n = ::write(handle, buffer, count > 0x7FFF ? 0x7FFF : count);
     if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? int16_t{-1} : static_cast<int16_t>(n);
+    if (n < 0) return errno == ENOSPC || errno == EDQUOT ? int16_t{0} : int16_t{-1};
+    return static_cast<int16_t>(n);
   }
 }
 

@@ -13,7 +13,7 @@ int16_t dos_open_read(const char* path);
 int16_t dos_create(const char* path);
 // Bytes read (0 at end of file) or -1.
 int16_t dos_read(int16_t handle, void* buffer, uint16_t count);
-// Bytes written or -1.
+// Bytes written, 0 when the disk is full, or -1.
 int16_t dos_write(int16_t handle, const void* buffer, uint16_t count);
 // 0 or -1.
 int16_t dos_close(int16_t handle);

@@ -165,6 +165,33 @@ bool appears(const fs::path& path) {
   return fs::exists(path);
 }
 
+// The tool's temporary files in dir: worksheets in the making beside their
+// names (.NAME.xnv2wk1-XXXXXX) and those bound for standard output.
+std::vector<std::string> temporaries_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".xnv2wk1-") != std::string::npos || name.rfind("xnv2wk1-", 0) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// Waits (at most a minute) until a temporary worksheet in dir holds more
+// than `bytes`: the conversion is under way.
+bool conversion_begun(const fs::path& dir, std::uintmax_t bytes = 0) {
+  for (int i = 0; i < 6000; ++i) {
+    for (const std::string& name : temporaries_in(dir)) {
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(dir / name, error);
+      if (!error && (size > bytes || (bytes == 0 && size == 0))) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 std::string tab() { return token("TAB"); }
 std::string line_end() { return token("HNL"); }
 
@@ -546,7 +573,8 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
     // Once the write is done, all but a pipe's worth has been read.
     const std::string first(before, 'a');
     ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    ASSERT_TRUE(appears(out)) << "the conversion has begun the worksheet";
+    ASSERT_TRUE(out_is_pipe ? appears(out) : conversion_begun(dir_.path()))
+        << "the conversion has begun the worksheet";
     interrupt(child.pid());
     // It stops reading at once, not at the end of the input.
     const std::string more(65536, 'x');
@@ -567,6 +595,7 @@ TEST_F(CliInterrupt, StopsAFileConversionThroughTheProgressCallback) {
         << before << ": " << r.err;
     EXPECT_EQ(fs::is_fifo(out), out_is_pipe) << before;
     EXPECT_EQ(fs::exists(out), out_is_pipe) << before;
+    EXPECT_EQ(temporaries_in(dir_.path()), std::vector<std::string>{}) << before;
   }
 }
 
@@ -575,13 +604,212 @@ TEST_F(CliInterrupt, StopsAStreamingConversionAndRemovesItsWorksheet) {
   Child child({CLI, "-", out}, "", false);
   const std::string rows = "a" + tab() + "b" + line_end() + "1" + tab() + "2" + line_end();
   ASSERT_EQ(::write(child.stdin_fd(), rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
-  ASSERT_TRUE(appears(out)) << "the converter has the first block";
+  ASSERT_TRUE(conversion_begun(dir_.path())) << "the converter has the first block";
   interrupt(child.pid());
   const Finished r = child.finish();
   ::close(child.stdin_fd());
   EXPECT_EQ(r.signal, SIGINT) << r.err;
   EXPECT_NE(r.err.find("standard input: interrupted"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(temporaries_in(dir_.path()), std::vector<std::string>{});
+}
+
+// ---- Every other ending -------------------------------------------------------
+
+// Whatever ends the tool, the name the user gave holds either the complete
+// worksheet or what it held before; the tool's temporary files are gone
+// unless it had no chance to remove them (SIGKILL), and then they say whose
+// they are.
+using CliEnding = CliTest;
+
+// Waits (at most a minute) until the program has a handler for sig.
+void wait_for_handler(pid_t pid, int sig) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = read_file(status);
+    const std::size_t at = text.find("SigCgt:");
+    if (at != std::string::npos &&
+        (std::stoull(text.substr(at + 7), nullptr, 16) & (1ULL << (sig - 1))) != 0) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(CliEnding, SignalsLeaveNoPartialWorksheetUnderItsName) {
+  // The document comes through a named pipe that stays open: the signal
+  // lands while the tool waits in read() (or, with nothing written, in the
+  // open() of the pipe), in the middle of the conversion.
+  struct Ending {
+    const char* name;
+    std::vector<int> signals;
+    bool to_stdout;
+    bool feeds;  // the document is under way; else the tool waits to open it
+    bool batch = false;
+  };
+  const std::string earlier = convert("earlier").worksheet;
+  const std::string doc = long_document(40000);
+  int n = 0;
+  for (const Ending& e : std::vector<Ending>{
+           {"SIGTERM", {SIGTERM}, false, true},
+           {"SIGHUP", {SIGHUP}, false, true},
+           {"two SIGINTs", {SIGINT, SIGINT}, false, true},
+           {"SIGKILL", {SIGKILL}, false, true},
+           {"SIGINT in open()", {SIGINT}, false, false},
+           {"SIGTERM in a batch job's open()", {SIGTERM}, false, false, true},
+           {"SIGTERM, standard output", {SIGTERM}, true, true},
+           {"SIGKILL, standard output", {SIGKILL}, true, true},
+       }) {
+    SCOPED_TRACE(e.name);
+    const fs::path dir = path("case" + std::to_string(n++));
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const std::string fifo = (dir / "out.xnv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path out = dir / "out.wk1";
+    write_file(out, earlier);
+    std::vector<std::string> command = {
+        "env", "TMPDIR=" + tmp.string(), CLI, "--quiet", "--delete-input", "--format", "1"};
+    if (e.batch) command.insert(command.end(), {"-o", dir.string()});
+    command.push_back(fifo);
+    if (!e.batch) command.push_back(e.to_stdout ? "-" : out.string());
+    Child child(command, "");
+    const fs::path where = e.to_stdout ? tmp : dir;
+    int writer = -1;
+    if (e.feeds) {
+      writer = ::open(fifo.c_str(), O_WRONLY);
+      ASSERT_GE(writer, 0);
+      // Once the write returns, all but a pipe's worth has been read.
+      ASSERT_EQ(::write(writer, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+      ASSERT_TRUE(conversion_begun(where, 1000)) << "rows are written";
+    } else {
+      ASSERT_TRUE(conversion_begun(where)) << "the temporary file is made before the input opens";
+    }
+    wait_for_handler(child.pid(), e.signals[0] == SIGKILL ? SIGINT : e.signals[0]);
+    for (const int sig : e.signals) ASSERT_EQ(::kill(child.pid(), sig), 0);
+    const Finished r = child.finish();
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(r.signal, e.signals[0]) << r.status << ": " << r.err;
+    EXPECT_EQ(read_file(out), earlier) << "the earlier worksheet is kept";
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "the input is kept";
+    const std::vector<std::string> left = temporaries_in(where);
+    if (e.signals[0] == SIGKILL) {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(
+          left[0].rfind(e.to_stdout ? "xnv2wk1-" + std::to_string(child.pid()) + "-standard-output-"
+                                    : ".out.wk1.xnv2wk1-",
+                        0),
+          0u)
+          << left[0];
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{});
+      EXPECT_NE(r.err.find("interrupted; the partial worksheet was removed"), std::string::npos)
+          << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message" << r.err;
+    }
+  }
+}
+
+TEST_F(CliEnding, FullDisksAndFileSizeLimitsFailTheWriteAndKeepWhatWasThere) {
+  const std::string earlier = convert("earlier").worksheet;
+  const std::string doc = long_document(8000);
+  const std::string in = write("in.xnv", doc);
+  const fs::path tmp = path("tmp");
+  fs::create_directory(tmp);
+  const std::string out = path("out.wk1");
+  struct Fault {
+    const char* name;
+    std::string shell;  // runs the tool as "$@"
+    std::string output;
+    int status;
+    std::string says;
+  };
+  for (const Fault& f : std::vector<Fault>{
+           // SIGXFSZ would end the tool; ignored, the write fails.
+           {"ulimit -f", "ulimit -f 16 && exec \"$@\"", out, 4,
+            "out.wk1: writing the worksheet failed (File too large); the partial worksheet was "
+            "removed; the earlier " +
+                out + " is kept as it was"},
+           {"/dev/full", "exec \"$@\" > /dev/full", "-", 10,
+            "standard output: the disk is full; no worksheet was written"},
+       }) {
+    SCOPED_TRACE(f.name);
+    write_file(out, earlier);
+    const Finished r = Child({"sh", "-c", f.shell, "sh", "env", "TMPDIR=" + tmp.string(), CLI,
+                              "--delete-input", in, f.output},
+                             "")
+                           .finish();
+    EXPECT_EQ(r.status, f.status) << r.err;
+    EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(in), doc) << "the input is kept";
+    EXPECT_EQ(read_file(out), earlier);
+    EXPECT_EQ(temporaries_in(dir_.path()), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(tmp), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CliEnding, AFullFileSystemReportsTheFullDisk) {
+  // A file system of 64 KiB that a worksheet of some 400 kB fills.
+  const fs::path mount = path("small");
+  fs::create_directory(mount);
+  if (::geteuid() != 0 ||
+      std::system(
+          ("mount -t tmpfs -o size=64k tmpfs '" + mount.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "a small tmpfs can be mounted by root only (and where mounts are allowed)";
+  }
+  const std::string earlier = convert("earlier").worksheet;
+  const std::string doc = long_document(8000);
+  const std::string in = write("in.xnv", doc);
+  const std::string out = (mount / "out.wk1").string();
+  for (const std::string& input : {in, std::string("-")}) {
+    SCOPED_TRACE(input);
+    write_file(out, earlier);
+    const Finished r = cli({"--format", "1", input, out}, doc);
+    EXPECT_EQ(r.status, 10) << r.err;
+    EXPECT_NE(r.err.find(out + ": the disk is full; the partial worksheet was removed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(out), earlier);
+    EXPECT_EQ(temporaries_in(mount), std::vector<std::string>{});
+  }
+  EXPECT_EQ(read_file(in), doc);
+  EXPECT_EQ(std::system(("umount '" + mount.string() + "'").c_str()), 0);
+}
+
+TEST_F(CliEnding, ADocumentEndsBeforeItsInputAndMayYieldNoCell) {
+  // A document ends at its first byte 0, however much input follows: the
+  // tool stops reading there. A document without a cell is written all the
+  // same, and the tool says so.
+  const std::string unknown = write("unknown.xnv", [] {
+    std::string d;
+    for (int i = 0; i < 20000; ++i) d += token("QQQ");
+    return d;
+  }());
+  const std::string head = write("head.xnv", "a" + tab() + "b" + std::string(1, '\0'));
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::size_t cells;
+    std::string says;
+  };
+  const std::string out = path("out.wk1");
+  for (const Case& c : std::vector<Case>{
+           {{"sh", "-c", "exec \"$@\" < /dev/zero", "sh", CLI, "--quiet", "-", out},
+            12,
+            0,
+            "standard input: the document yields no cell; " + out + " is an empty worksheet"},
+           {{"sh", "-c", "cat \"$0\" /dev/zero | exec \"$@\"", head, CLI, "-", out}, 0, 2, ""},
+           {{CLI, unknown, out}, 12, 0, "unknown.xnv: the document yields no cell"},
+       }) {
+    SCOPED_TRACE(c.command.back());
+    fs::remove(out);
+    const Finished r = Child(c.command, "").finish();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(cells_of(read_file(out)).size(), c.cells);
+  }
+  EXPECT_EQ(temporaries_in(dir_.path()), std::vector<std::string>{});
 }
 
 // ---- The progress bar ------------------------------------------------------------

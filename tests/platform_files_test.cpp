@@ -52,5 +52,27 @@ TEST(PlatformFiles, AStoppedConversionKeepsAPipeNamedAsItsWorksheet) {
   EXPECT_TRUE(fs::exists(input));
 }
 
+TEST(PlatformFiles, AFullDiskWritesNothingAndEndsTheConversionWithTen) {
+  // /dev/full answers every write with ENOSPC: the count of 0 that the
+  // output stream takes for a full disk. Any other failure stays -1.
+  const int16_t full = platform::dos_create("/dev/full");
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(platform::dos_write(full, "x", 1), 0);
+  EXPECT_EQ(platform::dos_close(full), 0);
+  TempDir dir;
+  const fs::path file = dir.file("read-only");
+  write_file(file, "x");
+  const int16_t reading = platform::dos_open_read(file.c_str());
+  ASSERT_GE(reading, 0);
+  EXPECT_EQ(platform::dos_write(reading, "x", 1), -1);
+  EXPECT_EQ(platform::dos_close(reading), 0);
+
+  const fs::path input = dir.file("in.xnv");
+  write_file(input, "a\tb");
+  const char* options[] = {"/DT", nullptr};
+  EXPECT_EQ(XNVTO(input.c_str(), "/dev/full", "1", options, nullptr), 10);
+  EXPECT_TRUE(fs::exists(input));
+}
+
 }  // namespace
 }  // namespace zrz::testing
