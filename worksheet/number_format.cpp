@@ -193,6 +193,7 @@ struct Survey {
   int second_period_digits;  // the digits read before the second period; -1: none
   uint64_t second_period_mantissa;
   uint32_t flags;  // SURVEY_*
+  int exponent;    // of an exponent the survey read; 0 when none
 };
 
 constexpr uint32_t SURVEY_NEGATIVE = 1;  // the first character kept is a minus
@@ -205,6 +206,20 @@ constexpr uint32_t PAREN_KEY_BIT = 1u << 7;
 constexpr uint32_t ANGLE_KEY_BIT = 1u << 6;
 // The characters a number keeps other than digits: its separators and signs.
 constexpr uint32_t KEPT_MARKS = COMMA | PERIOD | MINUS_KEY_BIT | PLUS_KEY_BIT;
+
+// Where an exponent [sign] digits that starts at from ends, with its value;
+// digits enough to stay exact in an int, else from itself.
+std::size_t exponent_end(const char* text, std::size_t from, std::size_t length, int& value) {
+  std::size_t i = from;
+  const bool negative = i < length && text[i] == '-';
+  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t digits_from = i;
+  int v = 0;
+  while (i < length && is_digit(text[i]) && i - digits_from < 4) v = v * 10 + (text[i++] - '0');
+  if (i == digits_from) return from;
+  value = negative ? -v : v;
+  return i;
+}
 
 // The digits right after the separator at position at, at most MAX_DECIMALS.
 int16_t decimal_count(const char* text, std::size_t length, int at) {
@@ -306,9 +321,10 @@ bool value_of_survey(const Survey& v, const NumberText& number, double& value) {
     return true;
   }
   if (v.digit_count > MAX_GATHERED_DIGITS || mantissa > EXACT_INTEGER_LIMIT) return false;
-  if (mantissa != 0 && fraction > MAX_EXACT_POWER) return false;
+  const int scale = v.exponent - fraction;
+  if (mantissa != 0 && (scale > MAX_EXACT_POWER || scale < -MAX_EXACT_POWER)) return false;
   value = static_cast<double>(mantissa);
-  if (mantissa != 0) value /= EXACT_POWERS[fraction];
+  if (mantissa != 0) value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
   if (negative) value = -value;
   return true;
 }
@@ -337,6 +353,7 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
   int second_period_digits = -1;
   uint64_t second_period_mantissa = 0;
   uint32_t flags = 0;
+  int exponent = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const char ch = text[i];
     const uint32_t k = class_of(ch);
@@ -373,7 +390,26 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
       if (kept_seen) flags |= SURVEY_UNREADABLE;
       if (ch == '-') flags |= SURVEY_NEGATIVE;
     } else if ((k & EXPONENT_KEY_BIT) != 0) {
-      flags |= SURVEY_UNREADABLE;
+      // The first e, right after a digit, before a period could have ended
+      // the number, and followed by nothing but an exponent: the survey
+      // reads that exponent and ends there. Any other e is left to the
+      // general way.
+      const bool first_e = (once & EXPONENT_KEY_BIT) == 0;
+      int value = 0;
+      const std::size_t end = first_e && i > 0 && is_digit(text[i - 1]) && second_period_digits < 0
+                                  ? exponent_end(text, i + 1, length, value)
+                                  : 0;
+      if (end != length) {
+        flags |= SURVEY_UNREADABLE;
+      } else {
+        exponent = value;
+        // What the rest gives the decision: a sign after the digit.
+        const uint32_t sign = class_of(text[i + 1]) & (MINUS_KEY_BIT | PLUS_KEY_BIT);
+        twice |= once & k;
+        once |= k | sign;
+        after_digit |= k | sign;
+        break;
+      }
     } else if ((k & ~once & PAREN_KEY_BIT) != 0) {
       if (kept_seen) flags |= SURVEY_KEPT_BEFORE_PAREN;
     } else if ((k & ~once & ANGLE_KEY_BIT) != 0) {
@@ -400,7 +436,8 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
                  digits_before_comma,
                  second_period_digits,
                  second_period_mantissa,
-                 flags};
+                 flags,
+                 exponent};
   const int commas = (v.once & COMMA) == 0 ? 0 : (v.twice & COMMA) == 0 ? 1 : 2;  // 2: two or more
   const int periods = (v.once & PERIOD) == 0 ? 0 : (v.twice & PERIOD) == 0 ? 1 : 2;
 

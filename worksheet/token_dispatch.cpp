@@ -1,5 +1,7 @@
 #include "worksheet/token_dispatch.h"
 
+#include <cstring>
+
 #include "input/input_stream.h"
 #include "worksheet/character_tables.h"
 #include "worksheet/lotus_records.h"
@@ -289,9 +291,14 @@ bool take_short_token(Line& line) {
   constexpr std::size_t SIZE = 5;
   if (plain_run_room(c, SIZE) < SIZE) return false;
   const uint8_t* const p = c.input.read_position;
-  if (p[0] != TOKEN_MARK || p[4] != TOKEN_END) return false;
-  const TokenCode code = name_code(p + 1);
-  if (code != TOKEN_TAB && !acts_without_parameters(code)) return false;
+  // TAB, by far the most frequent, is told by its bytes alone.
+  static constexpr uint8_t TAB_TOKEN[SIZE] = {TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
+  TokenCode code = TOKEN_TAB;
+  if (std::memcmp(p, TAB_TOKEN, SIZE) != 0) {
+    if (p[0] != TOKEN_MARK || p[4] != TOKEN_END) return false;
+    code = name_code(p + 1);
+    if (!acts_without_parameters(code)) return false;
+  }
   uint8_t* name = c.sheet.token_name;
   name[0] = p[1];
   name[1] = p[2];
@@ -305,15 +312,10 @@ bool take_short_token(Line& line) {
   return true;
 }
 
-}  // namespace
-
-int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
-                       int16_t* row_flushed, int16_t line_was_empty) {
-  {
-    Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
-    *row_flushed = 0;
-    if (take_short_token(line)) return 0;
-  }
+// Every token the short way does not take, read byte by byte.
+[[gnu::noinline]] int16_t dispatch_read_token(ConversionInstance& c, uint8_t* line_start,
+                                              uint8_t** write_position, int16_t* row_flushed,
+                                              int16_t line_was_empty) {
   if (get_byte(c) != TOKEN_MARK) {
     // The text collected since an earlier row end must stay where it is.
     *row_flushed = 0;
@@ -373,6 +375,16 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
   }
   skip_to_token_end(c);
   return 0;
+}
+
+}  // namespace
+
+int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
+                       int16_t* row_flushed, int16_t line_was_empty) {
+  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
+  *row_flushed = 0;
+  if (take_short_token(line)) return 0;
+  return dispatch_read_token(c, line_start, write_position, row_flushed, line_was_empty);
 }
 
 int16_t read_column_layout(ConversionInstance& c) {
