@@ -279,7 +279,12 @@ std::string generated_document(uint64_t seed) {
       if (extra == 4)
         d += "\x1B"
              "X";
-      if (extra == 5) d += std::string(2100 + r.below(300), r.pick("7a "));
+      if (extra == 5) {
+        // One draw a statement, so that every compiler makes the same document.
+        const char fill = r.pick("7a ");
+        const uint32_t longer = r.below(300);
+        d += std::string(2100 + longer, fill);
+      }
       if (extra == 6) d += token("XYZ", {"1", "2"});
     }
     const uint32_t end = r.below(20);
