@@ -8,12 +8,19 @@
 # ratios to the floor and to the file conversion measured in the same run,
 # because absolute times on a shared machine say little. Ends with 8
 # conversions in threads at once, the instructions one conversion of 1 MB
-# executes per input byte (callgrind, when valgrind is installed), and a
-# check of the targets.
+# executes per input byte (callgrind, when valgrind is installed),
+# plain-text tables (a generated TSV and CSV of 126 columns, about 60%
+# numbers) through xnv2wk1 beside SheetJS on the same TSV, and a check of
+# the targets.
 #
-#   bench/run.sh [--sizes "1 8 100 1000"] [--runs N] [--build DIR] [--work DIR] [--keep]
+#   bench/run.sh [--sizes "1 8 100 1000"] [--table-sizes "1 8 100"]
+#                [--sheetjs-sizes "1 8"] [--runs N] [--build DIR] [--work DIR] [--keep]
 #
 #   --sizes  document sizes in MB (default: 1 8 100 1000)
+#   --table-sizes    plain-text table sizes in MB (default: 1 8 100)
+#   --sheetjs-sizes  the table sizes SheetJS converts too (default: 1 8; it
+#            holds the whole table, over 1 GB of memory for 8 MB); needs
+#            node and npm ci in bench/, else it is left out, saying so
 #   --runs   runs per size, median taken (default: 11 below 100 MB, whose
 #            runs take a few hundredths of a second each and scatter most;
 #            5 below 1000 MB; 3 for 1000 MB and more)
@@ -25,6 +32,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sizes="1 8 100 1000"
+table_sizes="1 8 100"
+sheetjs_sizes="1 8"
 runs=""
 build=""
 work=""
@@ -39,7 +48,9 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --table-sizes) table_sizes="$2"; shift 2 ;;
+    --sheetjs-sizes) sheetjs_sizes="$2"; shift 2 ;;
+    -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 64 ;;
   esac
 done
@@ -51,7 +62,7 @@ else
 fi
 cleanup() {
   if [ "$keep" = 0 ]; then
-    rm -f "$work"/doc-*.xnv "$work"/*.wk1 "$work"/floor.out
+    rm -f "$work"/doc-*.xnv "$work"/table-*.tsv "$work"/table-*.csv "$work"/*.wk1 "$work"/floor.out
     rm -rf "$work/threads"
   fi
 }
@@ -66,7 +77,7 @@ if [ -z "$build" ]; then
 fi
 bin="$build/bench"
 cli="$build/cli/xnv2wk1"
-for program in "$bin/bench_generate" "$bin/bench_floor" "$bin/bench_measure" \
+for program in "$bin/bench_generate" "$bin/bench_generate_table" "$bin/bench_floor" "$bin/bench_measure" \
   "$bin/bench_stream" "$bin/bench_descriptor" "$bin/bench_threads" "$cli"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing" >&2; exit 1; }
 done
@@ -233,6 +244,69 @@ else
   echo "instructions per input byte: valgrind is not installed; not counted"
 fi
 
+# ---- plain-text tables ------------------------------------------------------
+
+sheetjs_ready=1
+if ! command -v node >/dev/null 2>&1; then
+  echo; echo "SheetJS left out: node is not installed"; sheetjs_ready=0
+elif [ ! -f "$root/bench/node_modules/xlsx/package.json" ]; then
+  echo; echo "SheetJS left out: run npm ci in bench/"; sheetjs_ready=0
+fi
+echo
+printf '%-8s %5s | %9s %10s | %9s %10s | %10s %10s %9s\n' \
+  "table" "runs" "TSV" "RSS TSV" "CSV" "RSS CSV" "SheetJS" "RSS" "SheetJS/"
+printf '%-8s %5s | %9s %10s | %9s %10s | %10s %10s %9s\n' \
+  "" "" "MB/s" "KiB" "MB/s" "KiB" "MB/s" "KiB" "TSV"
+declare -A table_rss sheetjs_ratio
+table_largest=0
+for size in $table_sizes; do
+  bytes=$((size * 1000000))
+  if [ "$(free_kib)" -lt $((bytes * 5 / 1024)) ]; then
+    echo "run.sh: not enough room in $work for the $size MB table; skipped" >&2
+    continue
+  fi
+  n="$runs"
+  if [ -z "$n" ]; then
+    if [ "$size" -ge 1000 ]; then n=3; elif [ "$size" -ge 100 ]; then n=5; else n=11; fi
+  fi
+  tsv="$work/table-$size.tsv" csv="$work/table-$size.csv"
+  "$bin/bench_generate_table" "$bytes" "$seed" "$tsv" tsv >/dev/null
+  "$bin/bench_generate_table" "$bytes" "$seed" "$csv" csv >/dev/null
+  in_bytes="$(stat -c %s "$tsv")"
+  t_tsv=() t_csv=() r_tsv=() r_csv=()
+  for ((i = 0; i < n; i++)); do
+    measure "$cli" -q "$tsv" "$work/table.wk1"
+    t_tsv+=("$seconds") r_tsv+=("$rss")
+    rm -f "$work"/table*.wk1
+    measure "$cli" -q "$csv" "$work/table.wk1"
+    t_csv+=("$seconds") r_csv+=("$rss")
+    rm -f "$work"/table*.wk1
+  done
+  m_tsv="$(printf '%s\n' "${t_tsv[@]}" | median)"
+  m_csv="$(printf '%s\n' "${t_csv[@]}" | median)"
+  table_rss[$size]="$(printf '%s\n' "${r_csv[@]}" | median)"
+  js_mbps="-" js_rss="-" js_ratio="-"
+  if [ "$sheetjs_ready" = 1 ] && [[ " $sheetjs_sizes " == *" $size "* ]]; then
+    # SheetJS takes long: three runs, the median.
+    t_js=() rs_js=()
+    for ((i = 0; i < 3; i++)); do
+      measure node "$root/bench/sheetjs_convert.js" "$tsv" "$work/sheetjs.wk1"
+      t_js+=("$seconds") rs_js+=("$rss")
+      rm -f "$work/sheetjs.wk1"
+    done
+    m_js="$(printf '%s\n' "${t_js[@]}" | median)"
+    js_mbps="$(mbps "$in_bytes" "$m_js")"
+    js_rss="$(printf '%s\n' "${rs_js[@]}" | median)"
+    js_ratio="$(ratio "$m_js" "$m_tsv")"
+    sheetjs_ratio[$size]="$js_ratio"
+  fi
+  printf '%-8s %5s | %9s %10.0f | %9s %10.0f | %10s %10s %9s\n' \
+    "$size MB" "$n" "$(mbps "$in_bytes" "$m_tsv")" "$(printf '%s\n' "${r_tsv[@]}" | median)" \
+    "$(mbps "$in_bytes" "$m_csv")" "${table_rss[$size]}" "$js_mbps" "$js_rss" "$js_ratio"
+  if [ "$size" -gt "$table_largest" ]; then table_largest="$size"; fi
+  [ "$keep" = 1 ] || rm -f "$tsv" "$csv"
+done
+
 # ---- the targets ------------------------------------------------------------
 
 echo
@@ -254,6 +328,14 @@ for size in $sizes; do
 done
 if [ -n "$instructions_per_byte" ]; then
   verdict "instructions per input byte, 1 MB document" "$instructions_per_byte" "<=" 30
+fi
+for size in "${!sheetjs_ratio[@]}"; do
+  verdict "SheetJS time / xnv2wk1 time on the same TSV, $size MB" "${sheetjs_ratio[$size]}" ">=" 100
+done
+table_smallest="$(printf '%s\n' "${!table_rss[@]}" | sort -n | head -1)"
+if [ -n "$table_smallest" ] && [ "$table_largest" != "$table_smallest" ]; then
+  verdict "peak RSS of a CSV, $table_largest MB / $table_smallest MB" \
+    "$(ratio "${table_rss[$table_largest]}" "${table_rss[$table_smallest]}")" "<=" 1.10
 fi
 if [ "$descriptor_ok" = 0 ]; then echo "  FAIL  the descriptor interface did not give the file conversion's worksheet"; fi
 if [ "$cores" -ge "$thread_count" ]; then

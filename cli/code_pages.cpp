@@ -45,33 +45,6 @@ constexpr std::array<char16_t, 128> CP850_HIGH{
 
 constexpr char32_t NO_GLYPH = 0xFFFD;
 
-// The code page 437 bytes whose translation for version 2.x is not the
-// Latin-1 place of their character: 0x98 (y with diaeresis) becomes y with
-// acute, 0xAA (not sign) a plus sign, 0xF6 (division sign) a macron, 0xFA
-// (middle dot) a period, 0xFF (no-break space) a space.
-constexpr bool translated_elsewhere(uint8_t byte) {
-  return byte == 0x98 || byte == 0xAA || byte == 0xF6 || byte == 0xFA || byte == 0xFF;
-}
-
-// The inverse of code page 437 for the Latin-1 characters that survive the
-// translation unchanged; 0 where there is none.
-constexpr std::array<uint8_t, 256> make_latin1_to_cp437() {
-  std::array<uint8_t, 256> table{};
-  for (unsigned b = 0x80; b <= 0xFF; ++b) {
-    const char16_t c = CP437_HIGH[b - 0x80];
-    if (c <= 0xFF && !translated_elsewhere(static_cast<uint8_t>(b))) {
-      table[c] = static_cast<uint8_t>(b);
-    }
-  }
-  // The pilcrow and the section sign have control-byte places, which the
-  // translation turns into their Latin-1 bytes.
-  table[0xB6] = 0x14;
-  table[0xA7] = 0x15;
-  return table;
-}
-
-constexpr std::array<uint8_t, 256> LATIN1_TO_CP437 = make_latin1_to_cp437();
-
 }  // namespace
 
 std::optional<Charset> charset_named(std::string_view name) {
@@ -119,13 +92,6 @@ std::string decode_label(std::string_view bytes, Charset charset) {
   out.reserve(bytes.size());
   for (const char b : bytes) append_utf8(out, decode_byte(static_cast<uint8_t>(b), charset));
   return out;
-}
-
-std::optional<uint8_t> cp437_for_latin1(char32_t character) {
-  if (character > 0xFF) return std::nullopt;
-  const uint8_t b = LATIN1_TO_CP437[character];
-  if (b == 0) return std::nullopt;
-  return b;
 }
 
 }  // namespace xnv2wk1

@@ -1,4 +1,4 @@
-// Character sets of the bytes in worksheet labels and of plain-text input.
+// Character sets of the bytes in worksheet labels, as the dump shows them.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,5 @@ void append_utf8(std::string& out, char32_t character);
 
 // Label bytes as UTF-8 text.
 std::string decode_label(std::string_view bytes, Charset charset);
-
-// The code page 437 byte that a character token must carry so that the
-// converter's translation for version 2.x puts the character's Latin-1 byte
-// into the cell; nothing for a character without such a byte.
-std::optional<uint8_t> cp437_for_latin1(char32_t character);
 
 }  // namespace xnv2wk1

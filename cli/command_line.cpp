@@ -1,7 +1,10 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 namespace xnv2wk1 {
 namespace {
@@ -14,7 +17,9 @@ constexpr const char* HELP = R"(Usage:
 
 Turns documents in the XNV Intermediate Format, and plain text (TSV, CSV),
 into Lotus 1-2-3 worksheets (WK1). Each line becomes a row, each field a
-cell; fields that read as numbers become numbers with a matching format.
+cell. In plain text a field is a number only when the whole field is one
+number (1,234.50  (1,234)  $5  12.5%  1e-3), a date cell when it is a date
+(2024-03-15); anything else (02134, 1.10.0, +49 30 1234) stays a label.
 IN may be '-' for standard input, OUT '-' for standard output.
 
 Conversion options:
@@ -25,14 +30,36 @@ Conversion options:
                         for intermediate documents, 1 for plain text
       --from KIND       read IN as xnv, tsv, csv or text; by default files
                         ending in .tsv, .csv or .txt are plain text of that
-                        kind and everything else is an intermediate document
-      --encoding NAME   the character set of plain text: utf-8 (the
-                        default) or latin1
-      --delimiter CHAR  the field separator of CSV text (default ','; 'tab'
-                        for a tab)
+                        kind, standard input is looked at (and the guess
+                        said), and everything else is an intermediate document
       --option OPT      an option string for the converter, such as /N (no
                         progress reports); may be given more than once
       --delete-input    delete IN once its worksheet is written
+Plain-text options:
+      --encoding NAME   the input's character set: utf-8 (default) or latin1
+      --delimiter CHAR  the field separator (default ',' for CSV, tab else)
+      --decimal-comma   ',' is the decimal point and '.' groups thousands
+      --currency SYM    a currency symbol besides $ € £ ¥ (CHF, kr)
+      --dates ORDER     dmy, mdy or ymd: dates spelled so become dates
+                        (YYYY-MM-DD always does)
+      --no-inference    every field a label
+      --text-columns L  columns kept as labels: numbers from 1 or header
+                        names, separated by commas (Zip,3)
+      --header WHEN     auto (default), yes or no: the first row is the
+                        header, repeated atop every further worksheet
+      --skip-lines N    leave out the first N lines
+      --comment CHAR    leave out lines that start with CHAR
+      --charset NAME    the labels' code page: common (default: the letters
+                        libwps, Gnumeric and LibreOffice all show alike),
+                        cp437, cp850 or latin1; other characters become '?'
+      --on-limit WHAT   split (default): rows past 32,768 go to OUT-2.wk1,
+                        OUT-3.wk1 ..., columns past IV to OUT-cols257-512.wk1;
+                        error: stop with status 13
+      --sheet-rows N    rows per worksheet, the header counted (default
+                        32,768, what libwps and LibreOffice read; 65536 for
+                        Gnumeric)
+      --strict          status 12 for replaced characters, cut fields and
+                        the other notes on standard error
   -o, --output-dir DIR  convert every FILE into DIR/NAME.wk1 (made if missing)
   -j, --jobs N          convert N files at a time (default: one per processor)
   -q, --quiet           no progress bar and no batch summary
@@ -69,7 +96,8 @@ Exit status:
   4    the worksheet could not be written
   8    not enough memory
   10   the disk is full
-  13   the converter stopped the conversion
+  13   the converter stopped the conversion; a table past the limits with
+       --on-limit error
   1    the converter answered a code not listed here
   64   the command line is wrong
   130  interrupted by Ctrl-C (by SIGTERM 143, by SIGHUP 129)
@@ -164,6 +192,18 @@ void parse_dump(Arguments& args, CommandLine& cl) {
   }
 }
 
+// The value of a word from a list of names.
+bool pick(const std::string& name, std::initializer_list<std::pair<const char*, int32_t>> names,
+          int32_t& value) {
+  for (const auto& [n, v] : names) {
+    if (name == n) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* help_text() { return HELP; }
@@ -178,6 +218,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   }
   bool only_paths = false;
   bool information = false;
+  TableSettings& table = cl.conversion.table;
   for (; args.more(); ++args.at) {
     const std::string_view arg = args.peek();
     if (only_paths || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -223,33 +264,122 @@ CommandLine parse_command_line(int argc, char** argv) {
       if (!cl.error.empty()) return cl;
       if (value == "xnv") {
         cl.conversion.from = InputKind::xnv;
-      } else if (const auto kind = text_kind_named(value)) {
-        cl.conversion.from = *kind == TextKind::tsv   ? InputKind::tsv
-                             : *kind == TextKind::csv ? InputKind::csv
-                                                      : InputKind::text;
+      } else if (value == "tsv") {
+        cl.conversion.from = InputKind::tsv;
+      } else if (value == "csv") {
+        cl.conversion.from = InputKind::csv;
+      } else if (value == "text" || value == "txt") {
+        cl.conversion.from = InputKind::text;
       } else {
         cl.error = "unknown input kind '" + value + "' (xnv, tsv, csv or text)";
         return cl;
       }
+    } else if (arg == "--no-inference") {
+      table.no_inference = true;
+    } else if (arg == "--decimal-comma") {
+      table.decimal_comma = true;
+    } else if (arg == "--strict") {
+      table.strict = true;
     } else if (valued("--encoding", "")) {
       if (!cl.error.empty()) return cl;
-      const auto encoding = text_encoding_named(value);
-      if (!encoding) {
+      if (!pick(value,
+                {{"utf-8", ZRZ_ENCODING_UTF8},
+                 {"utf8", ZRZ_ENCODING_UTF8},
+                 {"latin1", ZRZ_ENCODING_LATIN1},
+                 {"latin-1", ZRZ_ENCODING_LATIN1},
+                 {"iso-8859-1", ZRZ_ENCODING_LATIN1}},
+                table.encoding)) {
         cl.error = "unknown encoding '" + value + "' (utf-8 or latin1)";
         return cl;
       }
-      cl.conversion.encoding = *encoding;
-    } else if (valued("--delimiter", "")) {
+    } else if (valued("--charset", "")) {
       if (!cl.error.empty()) return cl;
-      // The tab by name is taken as a character, not written into value: g++
-      // 12 at -O3 takes that assignment for an overlapping copy (-Wrestrict).
-      const bool named_tab = value == "\\t" || value == "tab";
-      if (!named_tab &&
-          (value.size() != 1 || value[0] == '"' || value[0] == '\n' || value[0] == '\r')) {
-        cl.error = "the delimiter must be one character other than a quote or a line end";
+      if (!pick(value,
+                {{"common", ZRZ_CHARSET_COMMON},
+                 {"cp437", ZRZ_CHARSET_CP437},
+                 {"437", ZRZ_CHARSET_CP437},
+                 {"cp850", ZRZ_CHARSET_CP850},
+                 {"850", ZRZ_CHARSET_CP850},
+                 {"latin1", ZRZ_CHARSET_LATIN1}},
+                table.charset)) {
+        cl.error = "unknown character set '" + value + "' (common, cp437, cp850 or latin1)";
         return cl;
       }
-      cl.conversion.delimiter = named_tab ? '\t' : value[0];
+    } else if (valued("--dates", "")) {
+      if (!cl.error.empty()) return cl;
+      if (!pick(value,
+                {{"iso", ZRZ_DATES_ISO_ONLY},
+                 {"dmy", ZRZ_DATES_DMY},
+                 {"mdy", ZRZ_DATES_MDY},
+                 {"ymd", ZRZ_DATES_YMD}},
+                table.dates)) {
+        cl.error = "--dates takes dmy, mdy, ymd or iso, not '" + value + "'";
+        return cl;
+      }
+    } else if (valued("--header", "")) {
+      if (!cl.error.empty()) return cl;
+      if (!pick(value, {{"auto", ZRZ_HEADER_AUTO}, {"yes", ZRZ_HEADER_YES}, {"no", ZRZ_HEADER_NO}},
+                table.header)) {
+        cl.error = "--header takes auto, yes or no, not '" + value + "'";
+        return cl;
+      }
+    } else if (valued("--on-limit", "")) {
+      if (!cl.error.empty()) return cl;
+      if (!pick(value, {{"split", ZRZ_ON_LIMIT_SPLIT}, {"error", ZRZ_ON_LIMIT_ERROR}},
+                table.on_limit)) {
+        cl.error = "--on-limit takes split or error, not '" + value + "'";
+        return cl;
+      }
+    } else if (valued("--currency", "")) {
+      if (!cl.error.empty()) return cl;
+      if (value.empty()) {
+        cl.error = "--currency needs a symbol";
+        return cl;
+      }
+      table.currency = value;
+    } else if (valued("--text-columns", "")) {
+      if (!cl.error.empty()) return cl;
+      for (std::size_t at = 0; at <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        const std::string entry = value.substr(at, comma - at);
+        if (entry.empty() || (entry.find_first_not_of("0123456789") == std::string::npos &&
+                              (entry.size() > 5 || std::stoul(entry) == 0 ||
+                               std::stoul(entry) > ZRZ_TABLE_MAX_COLUMNS))) {
+          cl.error =
+              "--text-columns takes column numbers from 1 or header names, "
+              "separated by commas, not '" +
+              value + "'";
+          return cl;
+        }
+        table.text_columns.push_back(entry);
+        at = comma + 1;
+      }
+    } else if (valued("--skip-lines", "") || valued("--sheet-rows", "")) {
+      if (!cl.error.empty()) return cl;
+      const bool skip = arg.substr(0, 7) == "--skip-";
+      uint32_t n = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (ec != std::errc{} || end != value.data() + value.size() ||
+          (!skip && (n < 2 || n > ZRZ_MAX_ROWS))) {
+        cl.error = skip ? "--skip-lines takes a number, not '" + value + "'"
+                        : "--sheet-rows takes a number from 2 to 65536, not '" + value + "'";
+        return cl;
+      }
+      (skip ? table.skip_lines : table.sheet_rows) = n;
+    } else if (valued("--delimiter", "") || valued("--comment", "")) {
+      if (!cl.error.empty()) return cl;
+      const bool delimiter = arg.substr(0, 5) == "--del";
+      // The tab by name is taken as a character, not written into value: g++
+      // 12 at -O3 takes that assignment for an overlapping copy (-Wrestrict).
+      const bool named_tab = delimiter && (value == "\\t" || value == "tab");
+      const char c = named_tab ? '\t' : value.empty() ? '\0' : value[0];
+      if (!named_tab && (value.size() != 1 || c == '"' || c == '\n' || c == '\r' ||
+                         static_cast<unsigned char>(c) >= 0x80)) {
+        cl.error = std::string(delimiter ? "the delimiter" : "the comment mark") +
+                   " must be one ASCII character other than a quote or a line end";
+        return cl;
+      }
+      (delimiter ? table.delimiter : table.comment) = c;
     } else if (valued("--output-dir", "-o")) {
       if (!cl.error.empty()) return cl;
       if (value.empty()) {

@@ -12,20 +12,24 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
-#include "code_pages.h"
 #include "exit_status.h"
 #include "host_file_table.h"
 #include "interrupt.h"
 #include "messages.h"
 #include "output_file.h"
+#include "table_conversion.h"
 #include "zrz20t.h"
 
 namespace xnv2wk1 {
 namespace {
 
 constexpr std::size_t MAX_BLOCK = 65535;  // the most one PUTXNVTEMPBLOCK takes
-constexpr std::size_t TEXT_READ = 16384;  // plain text grows when encoded
+// Standard input without --from: what is looked at to tell a document from
+// a table.
+constexpr std::size_t LOOK_BYTES = 64 * 1024;
+constexpr std::size_t LOOK_LINES = 16;
 
 // Ctrl-C stops a conversion at its next progress report.
 int16_t on_progress(int16_t) { return interrupted() ? -1 : 0; }
@@ -87,7 +91,6 @@ struct Result {
   int write_error = 0;  // errno of the write to the worksheet that failed
   uint64_t bytes = 0;
   uint32_t rows_not_written = 0;  // rows past the worksheet's last row
-  std::optional<TextStats> text;
 };
 
 // True when the file begins as a worksheet does: a BOF record of 2 bytes.
@@ -153,8 +156,11 @@ std::string stream_name_for(const std::string& output) {
   return name;
 }
 
-Result convert_stream(const std::string& input, const std::string& output, InputKind kind,
-                      const ConversionSettings& settings, const ProgressFn& progress) {
+// A document through the streaming entry points; first_bytes were read
+// from the input already.
+Result convert_stream(const std::string& input, const std::string& output,
+                      const std::string& first_bytes, const ConversionSettings& settings,
+                      const ProgressFn& progress) {
   Result r;
   int fd = STDIN_FILENO;
   if (input != "-") {
@@ -184,22 +190,14 @@ Result convert_stream(const std::string& input, const std::string& output, Input
     }
     if (S_ISREG(st.st_mode)) total = static_cast<uint64_t>(st.st_size);
   }
-  const bool text = kind != InputKind::xnv;
-  std::optional<TextEncoder> encoder;
-  if (text) {
-    const TextKind k = kind == InputKind::tsv   ? TextKind::tsv
-                       : kind == InputKind::csv ? TextKind::csv
-                                                : TextKind::text;
-    encoder.emplace(k, settings.encoding, settings.delimiter);
-  }
   const OptionArray options(settings.options);
   const std::string stream_name = stream_name_for(output);
   DocumentReads reads;  // the worksheet only: the document comes in blocks
   reads.worksheet = output;
   const WatchedReads watch(reads);
-  const uint16_t handle = STARTXNVCONVERTER(stream_name.c_str(), output.c_str(),
-                                            format_or(settings.format, text ? "1" : nullptr),
-                                            options.pointers.data(), host_file_table());
+  const uint16_t handle =
+      STARTXNVCONVERTER(stream_name.c_str(), output.c_str(), format_or(settings.format, nullptr),
+                        options.pointers.data(), host_file_table());
   if (handle == 0) {
     r.code = 8;
     if (fd != STDIN_FILENO) ::close(fd);
@@ -223,8 +221,9 @@ Result convert_stream(const std::string& input, const std::string& output, Input
     }
   };
 
-  std::vector<char> buffer(text ? TEXT_READ : MAX_BLOCK);
-  std::string encoded;
+  push(first_bytes.data(), first_bytes.size());
+  r.bytes = first_bytes.size();
+  std::vector<char> buffer(MAX_BLOCK);
   while (!finished) {
     if (!wait_readable(fd)) {
       r.interrupted = true;
@@ -240,22 +239,10 @@ Result convert_stream(const std::string& input, const std::string& output, Input
     }
     if (n == 0) break;
     r.bytes += static_cast<uint64_t>(n);
-    if (encoder) {
-      encoded.clear();
-      encoder->encode({reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n)},
-                      encoded);
-      push(encoded.data(), encoded.size());
-    } else {
-      push(buffer.data(), static_cast<std::size_t>(n));
-    }
+    push(buffer.data(), static_cast<std::size_t>(n));
     if (progress) progress(r.bytes, total);
   }
   if (!finished && !r.interrupted && r.own_failure.empty()) {
-    if (encoder) {
-      encoded.clear();
-      encoder->finish(encoded);
-      push(encoded.data(), encoded.size());
-    }
     if (!finished) {
       r.started = true;
       r.code = -PUTXNVTEMPBLOCK(nullptr, 0, handle);
@@ -266,49 +253,10 @@ Result convert_stream(const std::string& input, const std::string& output, Input
   STOPXNVCONVERTER(handle);
   r.write_error = reads.write_error;
   if (fd != STDIN_FILENO) ::close(fd);
-  if (encoder) r.text = encoder->stats();
   if (!r.interrupted && interrupted()) r.interrupted = true;
   // A converter abandoned in the middle leaves no partial worksheet behind.
   if (!finished && r.started) remove_file(output);
   return r;
-}
-
-void text_warnings(const std::string& input, const TextStats& s, Outcome& o) {
-  const std::string in = display_name(input);
-  auto count = [](uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  if (s.invalid > 0) {
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X", s.first_invalid_byte);
-    std::string text = in + ": line " + std::to_string(s.first_invalid_line) +
-                       ": not UTF-8 (byte " + byte + "), written as '?'";
-    if (s.invalid > 1) text += "; " + count(s.invalid, "place", "places") + " in all";
-    text += "; for Latin-1 text use --encoding latin1";
-    o.lines.push_back(warning(text));
-  }
-  if (s.replaced > 0) {
-    std::string first;
-    append_utf8(first, s.first_replaced);
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(s.first_replaced));
-    o.lines.push_back(warning(in + ": " + count(s.replaced, "character has", "characters have") +
-                              " no place in the worksheet's character set and " +
-                              (s.replaced == 1 ? "was" : "were") + " written as '?'" +
-                              (s.replaced == 1 ? ": '" : ", the first '") + first + "' (" + code +
-                              ") on line " + std::to_string(s.first_replaced_line)));
-  }
-  if (s.dropped_controls > 0) {
-    o.lines.push_back(warning(in + ": " +
-                              count(s.dropped_controls, "control character", "control characters") +
-                              " left out"));
-  }
-  if (s.unclosed_quote_line > 0) {
-    o.lines.push_back(warning(in + ": line " + std::to_string(s.unclosed_quote_line) +
-                              ": a quoted field is never closed; the rest of the text went into "
-                              "that cell"));
-  }
-  if (!o.lines.empty()) o.warned = true;
 }
 
 }  // namespace
@@ -347,12 +295,70 @@ std::string not_begun_message(const std::string& input, const std::string& outpu
 
 bool is_disk_full(int error) { return error == ENOSPC || error == EDQUOT; }
 
+int table_kind_of(InputKind kind) {
+  return kind == InputKind::tsv   ? ZRZ_TABLE_TSV
+         : kind == InputKind::csv ? ZRZ_TABLE_CSV
+                                  : ZRZ_TABLE_TEXT;
+}
+
+// The first bytes of standard input: up to LOOK_BYTES, its end, its first
+// LOOK_LINES lines, or the first introducer byte of a document (or NUL of
+// binary data), so that a pipe that is slow to fill need not wait. False
+// when interrupted or the read fails (errno set).
+bool look_at_stdin(std::string& bytes, bool& whole) {
+  bytes.resize(LOOK_BYTES);
+  std::size_t got = 0;
+  whole = false;
+  auto seen_enough = [&] {
+    const std::string_view b(bytes.data(), got);
+    if (b.find_first_of(std::string_view("\x1b\0", 2)) != std::string_view::npos) return true;
+    return static_cast<std::size_t>(std::count(b.begin(), b.end(), '\n')) >= LOOK_LINES;
+  };
+  while (got < LOOK_BYTES && !seen_enough()) {
+    if (!wait_readable(STDIN_FILENO)) return false;
+    const ssize_t n = ::read(STDIN_FILENO, bytes.data() + got, LOOK_BYTES - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      whole = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
+}
+
 }  // namespace
 
 Outcome convert_document(const std::string& input, const std::string& output,
                          const ConversionSettings& settings, const ProgressFn& progress) {
   Outcome o;
   const InputKind kind = input_kind_of(input, settings.from);
+  if (kind != InputKind::xnv) {
+    return convert_table({input, output, table_kind_of(kind), !settings.from, ""}, settings,
+                         progress);
+  }
+  // Standard input without --from is looked at: a table goes to the table
+  // conversion, anything else to the converter as a document.
+  std::string first_bytes;
+  if (input == "-" && !settings.from) {
+    bool whole = false;
+    if (!look_at_stdin(first_bytes, whole)) {
+      o.interrupted = interrupted();
+      o.status = o.interrupted ? EXIT_INTERRUPTED : EXIT_READ_FAILED;
+      o.lines.push_back(message(o.interrupted ? "standard input: interrupted"
+                                              : std::string("standard input: cannot be read: ") +
+                                                    std::strerror(errno)));
+      return o;
+    }
+    const int32_t guess =
+        zrz_table_guess_kind(first_bytes.data(), first_bytes.size(), whole ? 1 : 0);
+    if (guess != ZRZ_TABLE_AUTO) {
+      return convert_table({input, output, guess, true, std::move(first_bytes)}, settings,
+                           progress);
+    }
+  }
   const bool to_stdout = output == "-";
   const std::string shown_output = display_name(output, true);
   OutputFile out(output);
@@ -364,7 +370,7 @@ Outcome convert_document(const std::string& input, const std::string& output,
 
   const Result r = kind == InputKind::xnv && input != "-"
                        ? convert_file(input, out.path(), settings, progress)
-                       : convert_stream(input, out.path(), kind, settings, progress);
+                       : convert_stream(input, out.path(), first_bytes, settings, progress);
   o.bytes = r.bytes;
   const bool converted =
       r.own_failure.empty() && (r.code == 0 || r.code == 12) && (!r.interrupted || r.finished);
@@ -424,7 +430,6 @@ Outcome convert_document(const std::string& input, const std::string& output,
                             : passed_over_message(input, shown_output));
       o.warned = true;
     }
-    if (r.text) text_warnings(input, *r.text, o);
     o.status = o.warned ? EXIT_WARNINGS : EXIT_WRITTEN;
   }
 

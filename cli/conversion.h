@@ -1,8 +1,8 @@
 // One conversion of a document into a worksheet, as the single command and
 // every job of a batch run it: an intermediate document file through
 // XNVTOIFS with the tool's own file functions, which count the bytes read;
-// standard input and plain text through the streaming entry points, block
-// by block.
+// standard input through the streaming entry points, block by block; plain
+// text through the library's table conversion (table_conversion.h).
 #pragma once
 
 #include <cstdint>
@@ -11,19 +11,36 @@
 #include <string>
 #include <vector>
 
-#include "text_encoder.h"
+#include "zrz20t.h"
 
 namespace xnv2wk1 {
 
 enum class InputKind { xnv, tsv, csv, text };
+
+// How plain text is read and typed: the table conversion's options.
+struct TableSettings {
+  int32_t encoding = ZRZ_ENCODING_UTF8;
+  char delimiter = '\0';  // '\0': the kind's own
+  bool decimal_comma = false;
+  bool no_inference = false;
+  int32_t dates = ZRZ_DATES_ISO_ONLY;
+  std::string currency;
+  std::vector<std::string> text_columns;  // numbers from 1 or header names
+  uint32_t skip_lines = 0;
+  char comment = '\0';
+  int32_t charset = ZRZ_CHARSET_COMMON;
+  int32_t header = ZRZ_HEADER_AUTO;
+  int32_t on_limit = ZRZ_ON_LIMIT_SPLIT;
+  uint32_t sheet_rows = 0;  // 0: ZRZ_TABLE_DEFAULT_ROWS
+  bool strict = false;      // notes (replaced characters, cut fields, ...) give status 12
+};
 
 struct ConversionSettings {
   std::string format;                // empty: 0 for documents, 1 for plain text
   std::vector<std::string> options;  // option strings handed to the converter
   bool delete_input = false;         // delete the input once its worksheet is written
   std::optional<InputKind> from;     // empty: by the input's file-name extension
-  TextEncoding encoding = TextEncoding::utf8;
-  char delimiter = ',';
+  TableSettings table;
 };
 
 // The kind of input: the one asked for, else by extension (.tsv, .csv,

@@ -26,6 +26,12 @@ std::string_view trimmed(std::string_view s) {
 // Moves past a currency symbol at the start of s, and the spaces between it
 // and the number; false when s starts with none.
 bool take_currency_prefix(std::string_view& s, const TypeOptions& options) {
+  // Every symbol starts with '$' or a byte of a longer character, or is the
+  // user's own.
+  if (s.empty() || (s.front() != '$' && static_cast<uint8_t>(s.front()) < 0x80 &&
+                    (options.currency.empty() || s.front() != options.currency.front()))) {
+    return false;
+  }
   auto take = [&](std::string_view symbol) {
     if (symbol.empty() || !s.starts_with(symbol)) return false;
     s.remove_prefix(symbol.size());
@@ -39,6 +45,10 @@ bool take_currency_prefix(std::string_view& s, const TypeOptions& options) {
 }
 
 bool take_currency_suffix(std::string_view& s, const TypeOptions& options) {
+  if (s.empty() || (s.back() != '$' && static_cast<uint8_t>(s.back()) < 0x80 &&
+                    (options.currency.empty() || s.back() != options.currency.back()))) {
+    return false;
+  }
   auto take = [&](std::string_view symbol) {
     if (symbol.empty() || !s.ends_with(symbol)) return false;
     s.remove_suffix(symbol.size());
@@ -60,6 +70,7 @@ class Cleaned {
     return true;
   }
   std::optional<double> value() const {
+    if (const auto quick = exact_quotient()) return *quick;
     double v = 0;
     const auto [end, ec] = std::from_chars(text_.data(), text_.data() + size_, v);
     if (ec != std::errc{} || end != text_.data() + size_ || !std::isfinite(v)) return std::nullopt;
@@ -67,6 +78,33 @@ class Cleaned {
   }
 
  private:
+  // Digits without an exponent, at most 15 of them: the integer of the
+  // digits and the power of ten are both exact doubles, so their quotient
+  // is the double nearest to the number, as from_chars gives it.
+  std::optional<double> exact_quotient() const {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = size_ > 0 && text_[0] == '-';
+    if (negative) ++i;
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;  // digits after the point, once one is seen
+    for (; i < size_; ++i) {
+      const char c = text_[i];
+      if (c == '.' && decimals < 0) {
+        decimals = 0;
+        continue;
+      }
+      if (!is_digit(c) || ++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    }
+    if (count == 0) return std::nullopt;
+    const double v = static_cast<double>(digits) / POWERS[decimals < 0 ? 0 : decimals];
+    return negative && v != 0 ? -v : v;
+  }
+
   std::array<char, CLEANED_CAPACITY> text_{};
   std::size_t size_ = 0;
 };
@@ -318,13 +356,25 @@ TypedField FieldTyper::type(uint32_t column, std::string_view field) {
   if (field.empty()) return cell;
   const bool text = options_.no_inference ||
                     (column < options_.text_columns.size() && options_.text_columns[column]);
-  if (!text) {
+  // Quick looks at the first character spare most labels both readings:
+  // a date starts with a digit and has at least 8 characters, a number
+  // starts with a digit, a sign, a parenthesis, a point or a currency
+  // symbol.
+  const std::string_view t = trimmed(field);
+  const char first = t.empty() ? ' ' : t.front();
+  const auto lead = static_cast<uint8_t>(first);
+  if (!text && is_digit(first) && t.size() >= 8) {
     if (const auto serial = date_of(field, options_.dates)) {
       cell.kind = FieldKind::date;
       cell.value = *serial;
       cell.format = cell_format::DATE_DMY;
       return cell;
     }
+  }
+  const bool may_be_number = is_digit(first) || first == '-' || first == '+' || first == '(' ||
+                             first == '.' || first == ',' || first == '$' || lead >= 0x80 ||
+                             (!options_.currency.empty() && first == options_.currency.front());
+  if (!text && may_be_number) {
     if (const auto number = number_of(field, options_)) {
       cell.kind = FieldKind::number;
       cell.value = number->value;

@@ -295,14 +295,11 @@ TEST_F(CliConvert, SaysWhatWentWrongAndExitsWithItsStatus) {
 }
 
 TEST_F(CliConvert, SaysHowManyRowsAWorksheetCouldNotHold) {
-  // 70,000 rows, by file conversion and streamed as text: the first 65,536
-  // are written, and the warning counts the rest and names what readers read.
-  std::string doc, text;
-  for (int i = 0; i < 70000; ++i) {
-    doc += "r" + std::to_string(i) + line_end();
-    text += "r" + std::to_string(i) + "\n";
-  }
-  for (const std::string& in : {write("tall.xnv", doc), write("tall.txt", text)}) {
+  // 70,000 rows of a document: the first 65,536 are written, and the
+  // warning counts the rest and names what readers read.
+  std::string doc;
+  for (int i = 0; i < 70000; ++i) doc += "r" + std::to_string(i) + line_end();
+  for (const std::string& in : {write("tall.xnv", doc)}) {
     SCOPED_TRACE(in);
     const Finished r = cli({in, path("tall.wk1")});
     EXPECT_EQ(r.status, 12);
@@ -338,16 +335,42 @@ TEST_F(CliPipe, StandardInputAndOutputGiveTheFileConversionsWorksheet) {
   r = cli({"-", path("no/dir/out.wk1")}, doc);
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot create the worksheet"), std::string::npos) << r.err;
-  // Plain text piped in without --from: the converter passes its tabs and
-  // line ends over, and the warning says how to read it.
-  for (const auto& [in, hinted] : {std::pair{std::string("-"), true},
-                                   {write("data", "a\tb\n"), true},
-                                   {write("data.xnv", "a\tb\n"), false}}) {
-    r = cli({in, path("out.wk1")}, "a\tb\n1\t2\n");
+  // Plain text in a file without a table's name: the converter passes its
+  // tabs and line ends over, and the warning says how to read it.
+  for (const auto& [in, hinted] :
+       {std::pair{write("data", "a\tb\n"), true}, {write("data.xnv", "a\tb\n"), false}}) {
+    r = cli({in, path("out.wk1")});
     EXPECT_EQ(r.status, 12) << r.err;
     EXPECT_EQ(r.err.find("--from tsv, csv or text reads it so") != std::string::npos, hinted)
         << r.err;
   }
+}
+
+TEST_F(CliPipe, StandardInputWithoutFromIsLookedAtAndTheGuessSaid) {
+  struct Case {
+    std::string text;
+    const char* says;  // nullptr: a document, nothing said
+    std::size_t cells;
+  };
+  const std::string doc = "n" + tab() + "1" + line_end();
+  for (const Case& c : std::vector<Case>{{"a\tb\n1\t2\n", "read as TSV", 4},
+                                         {"a,b\n1,2\n", "read as CSV", 4},
+                                         {"one\ntwo\n", "read as text", 2},
+                                         {doc, nullptr, 2}}) {
+    const Finished r = cli({"-", path("out.wk1")}, c.text);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.says != nullptr) {
+      EXPECT_NE(r.err.find(std::string("standard input: ") + c.says), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(cells_of(read_file(path("out.wk1"))).size(), c.cells) << c.text;
+  }
+  // Semicolons guessed as one column of text are refused with the hint.
+  const Finished r = cli({"-", path("semi.wk1")}, "a;b\n1;2\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--delimiter ; reads it so"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("semi.wk1")));
 }
 
 // ---- Plain text ----------------------------------------------------------------
@@ -418,69 +441,121 @@ TEST_F(CliText, TsvAndTextKeepEveryFieldInItsColumn) {
   }
   // The columns are as wide as their fields (plus one).
   const auto records = records_of(read_file(path("out.wk1")));
-  ASSERT_EQ(records[1].type, 0x08);
-  EXPECT_EQ(static_cast<uint8_t>(records[1].body[2]), long_field.size() + 1);
+  ASSERT_EQ(records[2].type, 0x08);
+  EXPECT_EQ(records[2].body[0], 0) << "column A";
+  EXPECT_EQ(static_cast<uint8_t>(records[2].body[2]), long_field.size() + 1);
 }
 
-TEST_F(CliText, CharactersWithACodePage437PlaceArriveAsLatin1) {
-  // Every Latin-1 character that code page 437 holds and whose translation
-  // gives it back; the no-break space becomes a space.
-  const std::u32string kept =
-      U"\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC"
-      U"\u00C4\u00C5\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00D6\u00DC\u00A2\u00A3"
-      U"\u00A5\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u00BD\u00BC\u00A1\u00AB"
-      U"\u00BB\u00DF\u00B5\u00B1\u00B0\u00B2\u00B6\u00A7";
-  std::string utf8, latin1;
-  for (const char32_t c : kept) {
-    utf8 += static_cast<char>(0xC0 | (c >> 6));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    latin1 += static_cast<char>(c);
-  }
-  // Characters without a place: y with diaeresis (code page 437 has it, but
-  // it is translated to y with acute), the euro sign, a curly quote, A with
-  // grave (not in code page 437).
-  const std::string lost = "\xC3\xBF\xE2\x82\xAC\xE2\x80\x9C\xC3\x80";
-  std::string err;
-  const auto cells =
-      text_cells(*this, "chars.txt", "x" + utf8 + "\xC2\xA0y\t" + lost + "\n", {}, 12, &err);
-  ASSERT_EQ(cells.size(), 2u);
-  EXPECT_EQ(cells[0].text, "'x" + latin1 + " y");
-  EXPECT_EQ(cells[1].text, "'????");
-  EXPECT_NE(err.find("4 characters have no place in the worksheet's character set and were "
-                     "written as '?'"),
-            std::string::npos)
-      << err;
-  // The same text read as Latin-1.
-  const auto as_latin1 = text_cells(*this, "l.txt", "x" + latin1 + "\n", {"--encoding", "latin1"});
-  ASSERT_EQ(as_latin1.size(), 1u);
-  EXPECT_EQ(as_latin1[0].text, "'x" + latin1);
-}
-
-TEST_F(CliText, ReportsWhatItCouldNotEncode) {
+TEST_F(CliText, LabelsTakeTheCodePageEveryReaderShowsAlike) {
   struct Case {
     std::string text;
+    std::vector<std::string> args;
     std::string cell;
-    const char* says;
+    int status;
+    const char* says;  // nullptr: nothing on standard error
   };
+  const std::string cafe = "Caf\xC3\xA9 M\xC3\xBCller";
   for (const Case& c : std::vector<Case>{
-           {"ok\nbad \xE9t\xE9\n", "'bad ?t?",
-            "line 2: not UTF-8 (byte 0xE9), written as '?'; 2 places in all"},
-           {"a\n\nx\xC3", "'x?", "line 3: not UTF-8 (byte 0xC3)"},
-           {"bell\x07here\n", "'bellhere", "1 control character left out"},
-           {"a\n\xE2\x82\xAC"
-            "5 \xF0\x9F\x98\x80",
-            "'?5 ?",
-            "2 characters have no place in the worksheet's character set and were written as "
-            "'?', the first '\xE2\x82\xAC' (U+20AC) on line 2"},
-           {"\"open,\nnever closed", "'open, never closed",
+           {cafe, {}, "'Caf\x82 M\x81ller", 0, nullptr},
+           {cafe, {"--charset", "latin1"}, "'Caf\xE9 M\xFCller", 0, nullptr},
+           {"Caf\xE9", {"--encoding", "latin1"}, "'Caf\x82", 0, nullptr},
+           {"S\xC3\xB8ren \xE2\x82\xAC",
+            {},
+            "'S?ren ?",
+            0,
+            "2 characters the worksheet's code page cannot hold became '?', the first '\xC3\xB8' "
+            "(U+00F8)"},
+           {"S\xC3\xB8ren", {"--charset", "cp850"}, "'S\x9Bren", 0, nullptr},
+           {"S\xC3\xB8ren", {"--strict"}, "'S?ren", 12, "1 character the"},
+           {"bad \xE9t\xE9",
+            {},
+            "'bad ?t?",
+            0,
+            "line 1: 2 bytes are not UTF-8 and became '?'; for Latin-1 text use --encoding "
+            "latin1"},
+           {"\"open,\nnever closed",
+            {},
+            "'open, never closed",
+            0,
             "line 1: a quoted field is never closed"},
        }) {
     std::string err;
-    const auto cells = text_cells(*this, "w.csv", c.text, {}, 12, &err);
-    ASSERT_FALSE(cells.empty());
-    EXPECT_EQ(cells.back().text, c.cell);
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    const auto cells = text_cells(*this, "w.csv", c.text, c.args, c.status, &err);
+    ASSERT_EQ(cells.size(), 1u) << c.text;
+    EXPECT_EQ(cells[0].text, c.cell);
+    if (c.says == nullptr) {
+      EXPECT_EQ(err, "") << c.text;
+    } else {
+      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
   }
+}
+
+TEST_F(CliText, FieldsBecomeWhatTheyWhollyAre) {
+  // The options, each on the fields it changes.
+  struct Case {
+    std::string text;
+    std::vector<std::string> args;
+    std::vector<Cell> cells;
+  };
+  auto number = [](uint16_t column, uint16_t row, uint8_t format, double value) {
+    return Cell{column, row, true, format, value, ""};
+  };
+  for (const Case& c : std::vector<Case>{
+           {"02134,1.10.0,\"(1,234)\",2024-03-15\n",
+            {},
+            {label(0, 0, "02134"), label(1, 0, "1.10.0"), number(2, 0, 0xC0, -1234),
+             number(3, 0, 0xF2, 45366)}},
+           {"1,5;15.03.2024;CHF 3\n",
+            {"--delimiter", ";", "--decimal-comma", "--dates", "dmy", "--currency", "CHF"},
+            {number(0, 0, 0x81, 1.5), number(1, 0, 0xF2, 45366), number(2, 0, 0xA0, 3)}},
+           {"Zip,n\n02134,1\n12345,2\n",
+            {"--text-columns", "Zip", "--no-inference"},
+            {label(0, 0, "Zip"), label(1, 0, "n"), label(0, 1, "02134"), label(1, 1, "1"),
+             label(0, 2, "12345"), label(1, 2, "2")}},
+           {"title\n# note\nZip,n\n12345,2\n",
+            {"--skip-lines", "1", "--comment", "#", "--text-columns", "1"},
+            {label(0, 0, "Zip"), label(1, 0, "n"), label(0, 1, "12345"), number(1, 1, 0x80, 2)}},
+       }) {
+    EXPECT_EQ(text_cells(*this, "f.csv", c.text, c.args), c.cells) << c.text;
+  }
+}
+
+TEST_F(CliText, TablesPastTheLimitsAreSplitOrStopped) {
+  std::string tall = "n\n", wide;
+  for (int i = 1; i <= 70000; ++i) tall += std::to_string(i) + "\n";
+  for (int c = 1; c <= 300; ++c) wide += (c > 1 ? "," : "") + std::to_string(c);
+  wide += "\n";
+  write("tall.csv", tall);
+  write("wide.csv", wide);
+  Finished r = cli({path("tall.csv"), path("tall.wk1")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("70,001 rows of 1 column do not fit one worksheet that every reader "
+                       "shows in full; written as 3 worksheets, each with the header row: "),
+            std::string::npos)
+      << r.err;
+  std::size_t cells = 0;
+  for (const char* name : {"tall.wk1", "tall-2.wk1", "tall-3.wk1"}) {
+    cells += cells_of(read_file(path(name))).size() - 1;  // the header each time
+  }
+  EXPECT_EQ(cells, 70000u);
+  r = cli({path("wide.csv"), path("wide.wk1")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(cells_of(read_file(path("wide.wk1"))).size(), 256u);
+  EXPECT_EQ(cells_of(read_file(path("wide-cols257-512.wk1"))).size(), 44u);
+  // Stopped: a clear error, no worksheet.
+  for (const auto& [name, says] :
+       {std::pair{"tall", "row 32,769 lies past the 32,768 rows of a worksheet"},
+        {"wide", "column 257 (row 1) lies past column IV"}}) {
+    r = cli({"--on-limit", "error", path(std::string(name) + ".csv"), path("stop.wk1")});
+    EXPECT_EQ(r.status, 13);
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("stop.wk1")));
+  }
+  // Standard output takes one worksheet only.
+  r = cli({path("tall.csv"), "-"});
+  EXPECT_EQ(r.status, 13);
+  EXPECT_NE(r.err.find("a table for standard output cannot be split"), std::string::npos) << r.err;
 }
 
 TEST_F(CliText, LongTextStreamsThroughInBlocks) {
@@ -488,14 +563,14 @@ TEST_F(CliText, LongTextStreamsThroughInBlocks) {
   for (int i = 0; i < 40000; ++i)
     csv += "row " + std::to_string(i) + ",\"caf\xC3\xA9\"," + std::to_string(i) + "\n";
   ASSERT_GT(csv.size(), 600000u);
-  Finished r = cli({"--from", "csv", "-", path("out.wk1")}, csv);
+  Finished r = cli({"--from", "csv", "--sheet-rows", "65536", "-", path("out.wk1")}, csv);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto cells = cells_of(read_file(path("out.wk1")));
   ASSERT_EQ(cells.size(), 120000u);
   // Row numbers are 16 bits wide; the last row is 39999.
   EXPECT_EQ(cells.back().row, 39999);
   EXPECT_EQ(cells.back().value, 39999);
-  EXPECT_EQ(cells[cells.size() - 2].text, "'caf\xE9");
+  EXPECT_EQ(cells[cells.size() - 2].text, "'caf\x82");
 }
 
 // ---- Batches -------------------------------------------------------------------

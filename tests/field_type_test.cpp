@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -202,6 +203,38 @@ TEST(FieldType, LabelsByChoiceAndEmptyFieldsNoCell) {
     EXPECT_EQ(cell.label, field);
   }
   EXPECT_EQ(labels.type(0, " Caf\u00E9 ").label, " Caf\x82 ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldType, EveryDecimalIsTheDoubleNearestToIt) {
+  // Decimals of up to 15 digits with the point anywhere, and longer ones:
+  // each must come out as the double the standard library reads, bit for bit.
+  uint64_t seed = 1994;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  };
+  const TypeOptions options;
+  for (int k = 0; k < 200000; ++k) {
+    const int digits = 1 + static_cast<int>(next() % 17);
+    std::string text = std::to_string(1 + next() % 9);
+    for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+    const std::size_t point = next() % (text.size() + 1);
+    if (point > 0 && point < text.size()) text.insert(point, ".");
+    if (next() % 4 == 0) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto cell = zrz::plaintext::number_of(text, options);
+    if (digits > 15) {
+      EXPECT_FALSE(cell.has_value()) << text;
+      continue;
+    }
+    ASSERT_TRUE(cell.has_value()) << text;
+    EXPECT_EQ(std::bit_cast<uint64_t>(cell->value), std::bit_cast<uint64_t>(expected)) << text;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,15 @@ constexpr std::array<const char*, ZRZ_ERROR_COUNT + 1> MESSAGES{
     "unknown cell format, alignment or option",
     "the date is not valid or lies outside 1900 to 2099",
     "the number is not finite",
+    "a table option is out of range",
+    "the plain-text file cannot be opened",
+    "reading the plain-text file failed",
+    "the input is no plain-text table",
+    "the table's rows show another separator",
+    "the table has more rows than a worksheet holds",
+    "the table has more columns than a worksheet holds",
+    "a text column names a header the table does not have",
+    "the conversion was stopped",
     "unknown",
 };
 static_assert(MESSAGES[ZRZ_ERROR_COUNT] != nullptr, "one message per code and one for unknown");

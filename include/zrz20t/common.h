@@ -1,7 +1,7 @@
 /*
  * zrz20t/common.h - what every part of the ZRZ20T interface shares: the
- * export macro and the error codes of the worksheet writer with their
- * messages.
+ * export macro and the error codes of the worksheet writer and the table
+ * conversion, with their messages.
  */
 #ifndef ZRZ20T_COMMON_H
 #define ZRZ20T_COMMON_H
@@ -19,7 +19,7 @@ extern "C" {
 #endif
 
 /**
- * @brief What a worksheet writer call ended with.
+ * @brief What a worksheet writer or table conversion call ended with.
  *
  * The codes are dense, from ZRZ_OK (0) to ZRZ_ERROR_COUNT, which is no
  * error but the number of codes; zrz_error_message() gives a text for each.
@@ -53,6 +53,30 @@ typedef enum zrz_error {
   ZRZ_ERROR_BAD_DATE,
   /** The number is not finite (NaN or an infinity); nothing was written. */
   ZRZ_ERROR_NOT_FINITE,
+  /** A table option is out of range, or a text column is named in a way
+   *  that cannot be read. */
+  ZRZ_ERROR_BAD_OPTION,
+  /** The plain-text file could not be opened. */
+  ZRZ_ERROR_CANNOT_OPEN,
+  /** Reading the plain-text file failed. */
+  ZRZ_ERROR_READ_FAILED,
+  /** The input is no plain-text table: an intermediate document, or binary
+   *  data. */
+  ZRZ_ERROR_NOT_A_TABLE,
+  /** The table's kind was a guess, and its rows show another separator
+   *  (see zrz_table_report.likely_delimiter). */
+  ZRZ_ERROR_WRONG_DELIMITER,
+  /** A cell lies past the rows a worksheet holds, and the table was not to
+   *  be split (or could not be: no further worksheet can be opened). */
+  ZRZ_ERROR_TOO_MANY_ROWS,
+  /** A cell lies past column IV (the 256th), and the table was not to be
+   *  split (or could not be). */
+  ZRZ_ERROR_TOO_MANY_COLUMNS,
+  /** A text column was named by a header that the table's first row does
+   *  not hold. */
+  ZRZ_ERROR_UNKNOWN_COLUMN,
+  /** The host stopped the table conversion (zrz_table_abandon()). */
+  ZRZ_ERROR_STOPPED,
   /** The number of codes above; not a code itself. */
   ZRZ_ERROR_COUNT
 } zrz_error;

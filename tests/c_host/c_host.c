@@ -1,6 +1,6 @@
 /* A host written in C: converts a document through the shared library,
  * writes a worksheet with the worksheet writer, and checks both worksheets
- * byte for byte. */
+ * byte for byte; converts a small CSV table with the one-call file form. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
@@ -52,6 +52,32 @@ static int write_with_the_worksheet_writer(const char* dir) {
   return 0;
 }
 
+/* The table conversion: a header and one row of a number and a date. */
+static int convert_a_table(const char* dir) {
+  char in[4096], out[4096];
+  zrz_table_options options;
+  zrz_table_report report;
+  zrz_error e;
+  FILE* f;
+
+  snprintf(in, sizeof in, "%s/c_host_table.csv", dir);
+  snprintf(out, sizeof out, "%s/c_host_table.wk1", dir);
+  f = fopen(in, "wb");
+  if (f == NULL || fputs("Item,Price,Date\nTea,\"1,234.50\",2024-03-15\n", f) == EOF ||
+      fclose(f) != 0)
+    return 2;
+  memset(&options, 0, sizeof options);
+  options.kind = ZRZ_TABLE_CSV;
+  e = zrz_convert_table_file(in, out, &options, &report);
+  remove(in);
+  remove(out);
+  if (e != ZRZ_OK || report.cells != 6 || report.header != 1 || report.worksheets != 1) {
+    fprintf(stderr, "table: %s, %u cells\n", zrz_error_message(e), (unsigned)report.cells);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   static const unsigned char expected[] = {0x00, 0x00, 0x02, 0x00, 0x06, 0x04, /* BOF */
                                            0x28, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x4C,
@@ -95,5 +121,6 @@ int main(int argc, char** argv) {
   if (WEP(0) != 1) return 1;
   remove(in);
   remove(out);
-  return write_with_the_worksheet_writer(argv[1]);
+  if (write_with_the_worksheet_writer(argv[1]) != 0) return 1;
+  return convert_a_table(argv[1]);
 }

@@ -55,8 +55,9 @@ std::string libreoffice_csv(const std::string& path, const std::string& work_dir
   const std::filesystem::path out = std::filesystem::path(work_dir) / "libreoffice";
   std::filesystem::create_directories(out);
   run_command("soffice -env:UserInstallation=file://" + work_dir +
-              "/libreoffice-profile --headless --convert-to csv --outdir '" + out.string() + "' '" +
-              path + "' >/dev/null 2>&1");
+              "/libreoffice-profile --headless --convert-to 'csv:Text - txt - csv "
+              "(StarCalc):44,34,76' --outdir '" +
+              out.string() + "' '" + path + "' >/dev/null 2>&1");
   return read_file(out / (std::filesystem::path(path).stem().string() + ".csv"));
 }
 

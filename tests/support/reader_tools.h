@@ -20,8 +20,8 @@ std::string sheetjs_missing();
 std::string sheetjs_csv(const std::string& path);
 std::string gnumeric_csv(const std::string& path);
 std::string libwps_csv(const std::string& path);
-// LibreOffice writes its CSV into work_dir, with a profile of its own there
-// so that runs at the same time do not meet.
+// LibreOffice writes its CSV (UTF-8, the cells as shown) into work_dir, with a profile of its own
+// there so that runs at the same time do not meet.
 std::string libreoffice_csv(const std::string& path, const std::string& work_dir);
 
 }  // namespace zrz::testing

@@ -1,0 +1,358 @@
+/*
+ * zrz20t/table.h - plain-text tables (CSV, TSV, text) converted into
+ * worksheets, streaming, in constant memory.
+ *
+ * A field becomes a number only when the whole field is one number in one
+ * notation, a date cell when it is an ISO 8601 date (other spellings when
+ * the order is named), and a label otherwise, so that every character
+ * written stays. A table longer or wider than a worksheet that the readers
+ * tested show in full (32,768 rows, 256 columns) is split into further
+ * worksheets, or refused; no cell is lost or overwritten.
+ */
+#ifndef ZRZ20T_TABLE_H
+#define ZRZ20T_TABLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "common.h"
+#include "worksheet.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Rows per worksheet when the options give none: what libwps and
+ *  LibreOffice read (Gnumeric reads ZRZ_MAX_ROWS). */
+#define ZRZ_TABLE_DEFAULT_ROWS 32768u
+/** The longest label, in characters, when the options give none: LibreOffice
+ *  breaks a longer label into lines of this many characters. */
+#define ZRZ_TABLE_DEFAULT_LABEL_LIMIT 16367u
+/** The widest table: 64 worksheets of 256 columns side by side. */
+#define ZRZ_TABLE_MAX_COLUMNS 16384u
+
+/** What the input is. */
+typedef enum zrz_table_kind {
+  /** Looked at: tabs on every line make TSV, else commas CSV, else text. */
+  ZRZ_TABLE_AUTO = 0,
+  /** Comma-separated values (RFC 4180): quoted fields may hold delimiters,
+   *  line breaks and doubled quotes. */
+  ZRZ_TABLE_CSV = 1,
+  /** Tab-separated values: every tab separates, every line end ends a row,
+   *  quotes are characters like any other. */
+  ZRZ_TABLE_TSV = 2,
+  /** Lines of text, split at tabs like TSV. */
+  ZRZ_TABLE_TEXT = 3
+} zrz_table_kind;
+
+/** The character set of the input. */
+typedef enum zrz_text_encoding {
+  ZRZ_ENCODING_UTF8 = 0,  /**< UTF-8; a leading byte-order mark is passed over */
+  ZRZ_ENCODING_LATIN1 = 1 /**< ISO 8859-1 */
+} zrz_text_encoding;
+
+/** The code page of the worksheet's label bytes. */
+typedef enum zrz_charset {
+  /** The letters that libwps (code page 437), Gnumeric (850) and
+   *  LibreOffice (437) all show alike: the accented letters of Western
+   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
+  ZRZ_CHARSET_COMMON = 0,
+  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
+  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
+  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
+} zrz_charset;
+
+/** The order of day, month and year in dates other than YYYY-MM-DD (which
+ *  is always a date). */
+typedef enum zrz_date_order {
+  ZRZ_DATES_ISO_ONLY = 0, /**< only YYYY-MM-DD (with a time) is a date */
+  ZRZ_DATES_DMY = 1,      /**< 15.03.2024, 15/03/2024, 15-03-2024 */
+  ZRZ_DATES_MDY = 2,      /**< 03/15/2024 */
+  ZRZ_DATES_YMD = 3       /**< 2024/03/15 */
+} zrz_date_order;
+
+/** Whether the first row is the table's header. */
+typedef enum zrz_table_header {
+  /** The first row is the header when all its fields are labels and a
+   *  column below it holds numbers or dates; a text column named by a
+   *  header name makes it the header as well. */
+  ZRZ_HEADER_AUTO = 0,
+  ZRZ_HEADER_YES = 1, /**< the first row is the header */
+  ZRZ_HEADER_NO = 2   /**< the first row is data */
+} zrz_table_header;
+
+/** What happens to cells past the last row or column of a worksheet. */
+typedef enum zrz_table_on_limit {
+  /** Further worksheets: rows past the limit go to the next worksheet (with
+   *  the header repeated), columns past IV to worksheets of their own. */
+  ZRZ_ON_LIMIT_SPLIT = 0,
+  /** The conversion stops with ZRZ_ERROR_TOO_MANY_ROWS or
+   *  ZRZ_ERROR_TOO_MANY_COLUMNS. */
+  ZRZ_ON_LIMIT_ERROR = 1
+} zrz_table_on_limit;
+
+/** zrz_table_options.flags: the kind is a guess (from a file name, say), so
+ *  a table whose rows all come as one field holding another separator is
+ *  refused with ZRZ_ERROR_WRONG_DELIMITER. Always on for ZRZ_TABLE_AUTO. */
+#define ZRZ_TABLE_KIND_GUESSED 1u
+
+/** Options of a table conversion; a NULL pointer or a zeroed struct means
+ *  the defaults. Strings are borrowed for the call that takes the options. */
+typedef struct zrz_table_options {
+  /** A zrz_table_kind; 0 looks at the input. */
+  int32_t kind;
+  /** A zrz_text_encoding. */
+  int32_t encoding;
+  /** The field separator, a byte below 0x80 other than a quote or a line
+   *  end; 0 for the kind's own (comma for CSV, tab for TSV and text). */
+  int32_t delimiter;
+  /** Not 0: ',' is the decimal point and '.' groups thousands. */
+  int32_t decimal_comma;
+  /** Not 0: every field is a label. */
+  int32_t no_inference;
+  /** A zrz_date_order. */
+  int32_t dates;
+  /** A currency symbol (UTF-8) taken besides $, €, £ and ¥; NULL for none. */
+  const char* currency;
+  /** Columns whose fields stay labels, text_column_count entries: each
+   *  either a column number from 1 (digits only) or a header name. NULL
+   *  when the count is 0. */
+  const char* const* text_columns;
+  uint32_t text_column_count;
+  /** Lines left out before the table starts. */
+  uint32_t skip_lines;
+  /** Lines starting with this byte are left out; 0 for none. */
+  int32_t comment;
+  /** A zrz_charset. */
+  int32_t charset;
+  /** A zrz_table_header. */
+  int32_t header;
+  /** A zrz_table_on_limit. */
+  int32_t on_limit;
+  /** Rows per worksheet, a repeated header counted: 0 for
+   *  ZRZ_TABLE_DEFAULT_ROWS, else 2 to ZRZ_MAX_ROWS. */
+  uint32_t max_rows;
+  /** The longest label in characters; longer fields are cut and counted. 0
+   *  for ZRZ_TABLE_DEFAULT_LABEL_LIMIT, else up to ZRZ_MAX_LABEL_LENGTH. */
+  uint32_t label_limit;
+  /** ZRZ_TABLE_KIND_GUESSED or 0. */
+  uint32_t flags;
+} zrz_table_options;
+
+/** One worksheet of a table, as a split hands it to the host. */
+typedef struct zrz_table_part {
+  /** 0 for the first worksheet, then 1, 2, ... in the order opened. */
+  uint32_t index;
+  /** 0 for the first rows, 1 for the worksheet of rows after them, ... */
+  uint32_t row_part;
+  /** 0 for the table's columns 1 to 256, 1 for 257 to 512, ... */
+  uint32_t column_part;
+  /** The table's column (from 1) in the worksheet's column A. */
+  uint32_t first_column;
+  /** The table's row (from 1) in the worksheet's first row of data. */
+  uint64_t first_row;
+} zrz_table_part;
+
+/** What a conversion read and wrote; every count is of the whole table. */
+typedef struct zrz_table_report {
+  uint64_t rows;             /**< rows read, the header included, left-out lines not */
+  uint64_t cells;            /**< cells written, each field once (repeated headers not counted) */
+  uint32_t worksheets;       /**< worksheets closed whole */
+  uint32_t columns;          /**< fields in the widest row */
+  int32_t kind;              /**< the kind read; ZRZ_TABLE_AUTO when refused before it was known */
+  int32_t header;            /**< 1 when the first row was taken as the header */
+  uint64_t replaced;         /**< characters the charset cannot hold, written as '?' */
+  uint32_t first_replaced;   /**< the first of them, as a Unicode code point */
+  uint32_t first_cut_column; /**< the column (from 1) of the first cut label */
+  uint64_t cut_labels;       /**< labels cut at label_limit characters */
+  uint64_t first_cut_row;    /**< the row (from 1) of the first of them */
+  uint64_t invalid_bytes;    /**< bytes that are not UTF-8, written as '?' */
+  uint64_t first_invalid_line; /**< the line (from 1) of the first of them */
+  uint64_t spaced;             /**< tabs and line breaks inside fields, written as spaces */
+  uint64_t skipped_lines;      /**< lines left out by skip_lines and comment */
+  uint64_t
+      unclosed_quote_line;  /**< CSV: a quoted field opened on this line ran to the end; 0: none */
+  uint64_t limit_row;       /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
+  uint32_t limit_column;    /**< ... and its column (from 1) */
+  int32_t likely_delimiter; /**< with ZRZ_ERROR_WRONG_DELIMITER: the separator the rows show */
+  uint32_t unknown_column; /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
+} zrz_table_report;
+
+/** A table being converted; made by zrz_table_open(), ended by
+ *  zrz_table_finish() or zrz_table_abandon(). */
+typedef struct zrz_table zrz_table;
+
+/**
+ * @brief Opens the worksheet for a further part of a split table.
+ *
+ * @param user_data The pointer in zrz_table_parts.
+ * @param part      Which part; valid during the call.
+ * @param sheet     Receives the open worksheet, which the table then owns.
+ * @return ZRZ_OK, or an error that ends the conversion with that code.
+ */
+typedef zrz_error (*zrz_table_open_part)(void* user_data, const zrz_table_part* part,
+                                         zrz_worksheet** sheet);
+
+/**
+ * @brief Tells the host that the table has closed a part's worksheet.
+ *
+ * @param status ZRZ_OK when the worksheet is whole and holds its share of
+ *               the table; else the conversion failed and the host should
+ *               throw the worksheet away.
+ */
+typedef void (*zrz_table_part_closed)(void* user_data, const zrz_table_part* part,
+                                      zrz_error status);
+
+/** Where the worksheets of a table go; every member may be NULL. Without
+ *  open, a table that needs a further worksheet ends with
+ *  ZRZ_ERROR_TOO_MANY_ROWS or ZRZ_ERROR_TOO_MANY_COLUMNS. */
+typedef struct zrz_table_parts {
+  zrz_table_open_part open;
+  zrz_table_part_closed closed;
+  void* user_data;
+} zrz_table_parts;
+
+/**
+ * @brief Starts converting a table into an open worksheet (and, when the
+ *        table is split, into the further worksheets parts opens).
+ *
+ * @param sheet   The first worksheet, with no cell written yet; must not be
+ *                NULL. The table owns it from here on, also when the call
+ *                fails, and closes it.
+ * @param options NULL for the defaults; copied.
+ * @param parts   NULL when the table is to fit in one worksheet; copied.
+ * @param table   Receives the table, or NULL when the call fails; must not
+ *                be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_OPTION,
+ *         ZRZ_ERROR_NO_MEMORY.
+ *
+ * The first rows are held (at most 100 rows or 1 MB) to size the columns
+ * and to see whether the first row is a header; then every row is written
+ * as it comes.
+ *
+ * @code
+ * zrz_worksheet* sheet;
+ * zrz_table* table;
+ * zrz_table_report report;
+ * zrz_worksheet_open("prices.wk1", NULL, &sheet);
+ * if (zrz_table_open(sheet, NULL, NULL, &table) != ZRZ_OK) return 1;
+ * zrz_table_feed(table, "Tea,3.50\nCoffee,4.20\n", 21);
+ * if (zrz_table_finish(table, &report) != ZRZ_OK) return 1;
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_table_open(zrz_worksheet* sheet, const zrz_table_options* options,
+                                 const zrz_table_parts* parts, zrz_table** table);
+
+/**
+ * @brief Converts the next bytes of the table; blocks may end anywhere, in
+ *        a field or a character too.
+ *
+ * @param table An open table; must not be NULL.
+ * @param bytes size bytes; may be NULL when size is 0. Borrowed for the call.
+ * @return ZRZ_OK; else the error the conversion ended with (every later call
+ *         returns it and writes nothing): ZRZ_ERROR_NOT_A_TABLE,
+ *         ZRZ_ERROR_WRONG_DELIMITER, ZRZ_ERROR_TOO_MANY_ROWS,
+ *         ZRZ_ERROR_TOO_MANY_COLUMNS, ZRZ_ERROR_UNKNOWN_COLUMN, the
+ *         worksheets' write errors, or what parts' open returned.
+ */
+ZRZ_API zrz_error zrz_table_feed(zrz_table* table, const void* bytes, size_t size);
+
+/**
+ * @brief Ends the input, writes the last rows, closes every worksheet and
+ *        frees the table.
+ *
+ * @param table  An open table, invalid after the call; NULL gives
+ *               ZRZ_ERROR_NULL_ARGUMENT.
+ * @param report Receives what was read and written, also on failure; may be
+ *               NULL.
+ * @return ZRZ_OK when every worksheet is whole; else the first error.
+ *
+ * @code
+ * zrz_table_report r;
+ * if (zrz_table_finish(table, &r) == ZRZ_OK && r.replaced > 0)
+ *   fprintf(stderr, "%llu characters written as '?'\n", (unsigned long long)r.replaced);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_table_finish(zrz_table* table, zrz_table_report* report);
+
+/**
+ * @brief Stops a conversion: closes its worksheets, each reported to parts'
+ *        closed as failed, and frees the table.
+ *
+ * @param table An open table, invalid after the call; NULL does nothing.
+ */
+ZRZ_API void zrz_table_abandon(zrz_table* table);
+
+/**
+ * @brief The file name of a part of a split table, made from the first
+ *        worksheet's name: NAME.wk1 for the first part, NAME-2.wk1,
+ *        NAME-3.wk1 ... for the rows after it, and
+ *        NAME-cols257-512.wk1 (NAME-2-cols257-512.wk1 ...) for columns past
+ *        the 256th.
+ *
+ * @param path The first worksheet's name; must not be NULL.
+ * @param part Must not be NULL.
+ * @param out  Receives the name and its NUL, when size allows; may be NULL
+ *             when size is 0.
+ * @param size The bytes out holds.
+ * @return The length of the name without its NUL (as snprintf counts it);
+ *         0 when path or part is NULL.
+ *
+ * @code
+ * char name[4096];
+ * zrz_table_part_name("sales.wk1", part, name, sizeof name);  // sales-2.wk1
+ * @endcode
+ */
+ZRZ_API size_t zrz_table_part_name(const char* path, const zrz_table_part* part, char* out,
+                                   size_t size);
+
+/**
+ * @brief Guesses from the first bytes of an input whether it is a table and
+ *        of which kind, as ZRZ_TABLE_AUTO does.
+ *
+ * @param bytes The input's first bytes (64 KB say); may be NULL when size
+ *              is 0. Borrowed for the call.
+ * @param whole Not 0 when bytes are all of the input, so that its last line
+ *              counts without a line end.
+ * @return ZRZ_TABLE_TSV when every line holds a tab, else ZRZ_TABLE_CSV when
+ *         every line holds a comma, else ZRZ_TABLE_TEXT; ZRZ_TABLE_AUTO when
+ *         the bytes are no table: an intermediate document (it holds its
+ *         introducer byte, ESC) or binary data (a NUL byte).
+ *
+ * @code
+ * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO) convert_document();
+ * @endcode
+ */
+ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t whole);
+
+/**
+ * @brief Converts a plain-text file into a worksheet file, and into the
+ *        further files that zrz_table_part_name() names when the table is
+ *        split.
+ *
+ * @param in_path  The table; must not be NULL.
+ * @param out_path The first worksheet; must not be NULL.
+ * @param options  NULL for the defaults (the kind is then looked at).
+ * @param report   Receives what was read and written; may be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CANNOT_OPEN,
+ *         ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_CANNOT_CREATE and the errors of
+ *         zrz_table_open() and zrz_table_feed(). On failure no worksheet of
+ *         the conversion is left behind.
+ *
+ * @code
+ * zrz_table_options o = {0};
+ * o.kind = ZRZ_TABLE_CSV;
+ * o.decimal_comma = 1;
+ * o.delimiter = ';';
+ * zrz_error e = zrz_convert_table_file("prices.csv", "prices.wk1", &o, NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_convert_table_file(const char* in_path, const char* out_path,
+                                         const zrz_table_options* options,
+                                         zrz_table_report* report);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZRZ20T_TABLE_H */

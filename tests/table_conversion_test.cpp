@@ -1,0 +1,483 @@
+// Plain-text tables through the table conversion's C interface: the cells
+// of every kind of field in the worksheet's records, kinds guessed and
+// refused, header and text columns, long fields, the split of tables past a
+// worksheet's last row or column and the stop there, part names, and the
+// streaming form against the file form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "include/zrz20t.h"
+#include "tests/support/conversion_harness.h"
+
+namespace zrz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Converted {
+  zrz_error error = ZRZ_OK;
+  zrz_table_report report{};
+  std::vector<Cell> cells;  // of the first worksheet
+};
+
+class TableConversion : public ::testing::Test {
+ protected:
+  Converted convert_text(const std::string& text, const zrz_table_options* options = nullptr,
+                         const char* name = "in.csv") {
+    write_file(dir_.file(name), text);
+    Converted c;
+    const std::string out = dir_.file("out.wk1").string();
+    c.error = zrz_convert_table_file(dir_.file(name).c_str(), out.c_str(), options, &c.report);
+    if (fs::exists(out)) c.cells = cells_of(read_file(out));
+    return c;
+  }
+
+  std::string part_path(uint32_t row_part, uint32_t column_part) {
+    zrz_table_part part{};
+    part.row_part = row_part;
+    part.column_part = column_part;
+    part.first_column = column_part * 256 + 1;
+    char name[4096];
+    zrz_table_part_name(dir_.file("out.wk1").c_str(), &part, name, sizeof name);
+    return name;
+  }
+
+  TempDir dir_;
+};
+
+const Cell* cell_at(const std::vector<Cell>& cells, uint16_t row, uint16_t column) {
+  for (const Cell& c : cells) {
+    if (c.row == row && c.column == column) return &c;
+  }
+  return nullptr;
+}
+
+// What a field of the fixture becomes: a label (its bytes after the
+// prefix), or a number or date with its format byte.
+struct Expected {
+  const char* label;
+  double value;
+  uint8_t format;
+};
+
+constexpr uint8_t COMMA0 = 0xC0, CURRENCY2 = 0xA2, FIXED1 = 0x81, DATE = 0xF2;
+
+// tests/data/fields.csv, row by row after its header.
+const std::vector<Expected> FIELDS{
+    {"(555) 123 4567", 0, 0},
+    {"+4230+00131", 0, 0},
+    {"15.03.2024", 0, 0},
+    {"192.168.1.1", 0, 0},
+    {"1.10.0", 0, 0},
+    {"+49 30 1234567", 0, 0},
+    {"02134", 0, 0},
+    {"007", 0, 0},
+    {nullptr, -1234, COMMA0},
+    {nullptr, -1234.5, CURRENCY2},
+    {nullptr, 0.1, FIXED1},
+    {"4111111111111111", 0, 0},
+    {nullptr, 45366, DATE},
+    {nullptr, 45366 + 13.5 / 24, DATE},
+    {nullptr, 1234567.5, 0xC1},
+    {nullptr, 0.125, 0xB1},
+    {nullptr, -3e5, 0x90},
+    {nullptr, 12, 0xA0},
+    {"Caf\x82 cr\x8Ame", 0, 0},
+    {"M\x81ller", 0, 0},
+    {"S?ren", 0, 0},
+};
+
+TEST_F(TableConversion, EveryFieldOfTheFixtureBecomesItsCell) {
+  const std::string fixture = read_file(fs::path(ZRZ_SOURCE_DIR) / "tests/data/fields.csv");
+  const Converted c = convert_text(fixture);
+  ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+  EXPECT_EQ(c.report.header, 1);
+  EXPECT_EQ(c.report.kind, ZRZ_TABLE_CSV);
+  EXPECT_EQ(c.report.rows, FIELDS.size() + 1);
+  EXPECT_EQ(c.report.replaced, 2u);  // the ø of "Søren" and of its note
+  EXPECT_EQ(c.report.first_replaced, 0xF8u);
+  for (std::size_t k = 0; k < FIELDS.size(); ++k) {
+    const Expected& e = FIELDS[k];
+    const Cell* cell = cell_at(c.cells, static_cast<uint16_t>(k + 1), 0);
+    ASSERT_NE(cell, nullptr) << "row " << k + 1;
+    if (e.label != nullptr) {
+      EXPECT_FALSE(cell->number) << e.label;
+      EXPECT_EQ(cell->text, std::string("'") + e.label);
+    } else {
+      ASSERT_TRUE(cell->number) << "row " << k + 1 << ": " << cell->text;
+      // All eight bytes: 0.1 is the double nearest to it.
+      EXPECT_EQ(cell->value, e.value) << "row " << k + 1;
+      EXPECT_EQ(cell->format, e.format) << "row " << k + 1;
+    }
+  }
+}
+
+TEST_F(TableConversion, OptionsChangeWhatFieldsBecome) {
+  struct Case {
+    const char* name;
+    const char* text;
+    zrz_table_options options;
+    std::vector<std::pair<const char*, double>> row;  // label, or nullptr and the number
+  };
+  const char* zip[] = {"Zip"};
+  const char* second[] = {"2"};
+  std::vector<Case> cases{
+      {"decimal comma", "1,5;2.345,67;1.5\n", {}, {{nullptr, 1.5}, {nullptr, 2345.67}, {"1.5", 0}}},
+      {"no inference", "12,2024-03-15\n", {}, {{"12", 0}, {"2024-03-15", 0}}},
+      {"text column by number", "12,34\n", {}, {{nullptr, 12}, {"34", 0}}},
+      {"text column by name", "Zip,Count\n02134,3\n12345,4\n", {}, {{"12345", 0}, {nullptr, 4}}},
+      {"dates day first", "15.03.2024,03/15/2024\n", {}, {{nullptr, 45366}, {"03/15/2024", 0}}},
+      {"currency named", "CHF 12.50,12.50 CHF\n", {}, {{nullptr, 12.5}, {nullptr, 12.5}}},
+      {"latin-1 input", "Caf\xE9\n", {}, {{"Caf\x82", 0}}},
+      {"charset latin1", "Caf\xC3\xA9 \xC3\xB8\n", {}, {{"Caf\xE9 \xF8", 0}}},
+      {"skip lines and comment", "title\n# note\n7\n", {}, {{nullptr, 7}}},
+  };
+  cases[0].options.kind = ZRZ_TABLE_CSV;
+  cases[0].options.delimiter = ';';
+  cases[0].options.decimal_comma = 1;
+  cases[1].options.no_inference = 1;
+  cases[2].options.text_columns = second;
+  cases[2].options.text_column_count = 1;
+  cases[3].options.text_columns = zip;
+  cases[3].options.text_column_count = 1;
+  cases[4].options.dates = ZRZ_DATES_DMY;
+  cases[5].options.currency = "CHF";
+  cases[6].options.encoding = ZRZ_ENCODING_LATIN1;
+  cases[7].options.charset = ZRZ_CHARSET_LATIN1;
+  cases[8].options.skip_lines = 1;
+  cases[8].options.comment = '#';
+  for (const Case& k : cases) {
+    const Converted c = convert_text(k.text, &k.options);
+    ASSERT_EQ(c.error, ZRZ_OK) << k.name;
+    // The last row holds the cells to see.
+    const uint16_t row = c.cells.empty() ? 0 : c.cells.back().row;
+    for (std::size_t col = 0; col < k.row.size(); ++col) {
+      const Cell* cell = cell_at(c.cells, row, static_cast<uint16_t>(col));
+      ASSERT_NE(cell, nullptr) << k.name << " column " << col;
+      if (k.row[col].first != nullptr) {
+        EXPECT_EQ(cell->text, std::string("'") + k.row[col].first) << k.name;
+      } else {
+        EXPECT_TRUE(cell->number) << k.name << ": " << cell->text;
+        EXPECT_DOUBLE_EQ(cell->value, k.row[col].second) << k.name;
+      }
+    }
+  }
+}
+
+TEST_F(TableConversion, KindsAreGuessedAndWrongGuessesRefused) {
+  struct Case {
+    const char* text;
+    int32_t kind;
+    uint32_t flags;
+    zrz_error error;
+    int32_t kind_read;
+    int32_t likely;
+  };
+  const std::vector<Case> cases{
+      {"a\tb\n1\t2\n", ZRZ_TABLE_AUTO, 0, ZRZ_OK, ZRZ_TABLE_TSV, 0},
+      {"a,b\n1,2\n", ZRZ_TABLE_AUTO, 0, ZRZ_OK, ZRZ_TABLE_CSV, 0},
+      {"one\ntwo\n", ZRZ_TABLE_AUTO, 0, ZRZ_OK, ZRZ_TABLE_TEXT, 0},
+      {"a;b\n1;2\n", ZRZ_TABLE_AUTO, 0, ZRZ_ERROR_WRONG_DELIMITER, ZRZ_TABLE_TEXT, ';'},
+      {"a;b\n1;2\n", ZRZ_TABLE_CSV, ZRZ_TABLE_KIND_GUESSED, ZRZ_ERROR_WRONG_DELIMITER,
+       ZRZ_TABLE_CSV, ';'},
+      // Named, the kind is the user's word: one column of texts.
+      {"a;b\n1;2\n", ZRZ_TABLE_CSV, 0, ZRZ_OK, ZRZ_TABLE_CSV, 0},
+      {"\x1b\x1dTAB\x1e", ZRZ_TABLE_AUTO, 0, ZRZ_ERROR_NOT_A_TABLE, 0, 0},
+      {"\x1b\x1dTAB\x1e", ZRZ_TABLE_CSV, ZRZ_TABLE_KIND_GUESSED, ZRZ_ERROR_NOT_A_TABLE,
+       ZRZ_TABLE_CSV, 0},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& t = cases[k];
+    zrz_table_options o{};
+    o.kind = t.kind;
+    o.flags = t.flags;
+    const Converted c = convert_text(t.text, &o);
+    EXPECT_EQ(c.error, t.error) << "case " << k << ": " << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.kind, t.kind_read) << "case " << k;
+    EXPECT_EQ(c.report.likely_delimiter, t.likely) << "case " << k;
+    // A refused table leaves no worksheet behind.
+    EXPECT_EQ(fs::exists(dir_.file("out.wk1")), t.error == ZRZ_OK) << "case " << k;
+  }
+}
+
+TEST_F(TableConversion, BinaryDataIsNoTable) {
+  const Converted c = convert_text(std::string("PK\x03\x04\0\0\0", 7));
+  EXPECT_EQ(c.error, ZRZ_ERROR_NOT_A_TABLE);
+}
+
+TEST_F(TableConversion, TheHeaderIsTheFirstRowOfLabelsOverNumbers) {
+  struct Case {
+    const char* text;
+    int32_t header;
+    int32_t taken;
+  };
+  for (const Case& t : std::vector<Case>{{"Name,Price\nTea,3.5\n", ZRZ_HEADER_AUTO, 1},
+                                         {"Name,City\nAnn,Oslo\n", ZRZ_HEADER_AUTO, 0},
+                                         {"1,2\n3,4\n", ZRZ_HEADER_AUTO, 0},
+                                         {"Name,2024\nTea,3.5\n", ZRZ_HEADER_AUTO, 0},
+                                         {"Name,City\nAnn,Oslo\n", ZRZ_HEADER_YES, 1},
+                                         {"Name,Price\nTea,3.5\n", ZRZ_HEADER_NO, 0},
+                                         {"Name,Price\n", ZRZ_HEADER_AUTO, 0}}) {
+    zrz_table_options o{};
+    o.header = t.header;
+    const Converted c = convert_text(t.text, &o);
+    ASSERT_EQ(c.error, ZRZ_OK) << t.text;
+    EXPECT_EQ(c.report.header, t.taken) << t.text;
+  }
+}
+
+TEST_F(TableConversion, OptionsOutOfRangeAreRefused) {
+  const char* none[] = {"Zip"};
+  const char* zero[] = {"0"};
+  std::vector<zrz_table_options> bad(9);
+  bad[0].kind = 4;
+  bad[1].delimiter = '"';
+  bad[2].delimiter = 0xE9;
+  bad[3].max_rows = 1;
+  bad[4].max_rows = ZRZ_MAX_ROWS + 1;
+  bad[5].label_limit = ZRZ_MAX_LABEL_LENGTH + 1;
+  bad[6].header = ZRZ_HEADER_NO;
+  bad[6].text_columns = none;  // a name with no header to find it in
+  bad[6].text_column_count = 1;
+  bad[7].text_columns = zero;
+  bad[7].text_column_count = 1;
+  bad[8].flags = 2;
+  for (std::size_t k = 0; k < bad.size(); ++k) {
+    EXPECT_EQ(convert_text("a\n", &bad[k]).error, ZRZ_ERROR_BAD_OPTION) << "case " << k;
+    EXPECT_FALSE(fs::exists(dir_.file("out.wk1"))) << "case " << k;
+  }
+  zrz_table_options missing{};
+  missing.text_column_count = 1;
+  EXPECT_EQ(convert_text("a\n", &missing).error, ZRZ_ERROR_NULL_ARGUMENT);
+}
+
+TEST_F(TableConversion, ATextColumnNamedByAMissingHeaderIsAnError) {
+  const char* names[] = {"2", "Zip", "Postcode"};
+  zrz_table_options o{};
+  o.text_columns = names;
+  o.text_column_count = 3;
+  const Converted c = convert_text("Zip,Count\n02134,3\n", &o);
+  EXPECT_EQ(c.error, ZRZ_ERROR_UNKNOWN_COLUMN);
+  EXPECT_EQ(c.report.unknown_column, 2u);
+}
+
+TEST_F(TableConversion, LongFieldsStayOneCellAndAreCutOnlyAtTheLimit) {
+  // A quoted field of 3 KB with commas and a line break.
+  std::string long_field(3000, 'x');
+  long_field[100] = ',';
+  long_field[200] = '\n';
+  const std::string huge(ZRZ_TABLE_DEFAULT_LABEL_LIMIT + 10, 'y');
+  const Converted c = convert_text("a,\"" + long_field + "\",b\n" + huge + ",c\n");
+  ASSERT_EQ(c.error, ZRZ_OK);
+  const Cell* cell = cell_at(c.cells, 0, 1);
+  ASSERT_NE(cell, nullptr);
+  std::string shown = long_field;
+  shown[200] = ' ';
+  EXPECT_EQ(cell->text, "'" + shown);
+  ASSERT_NE(cell_at(c.cells, 0, 2), nullptr);
+  EXPECT_EQ(cell_at(c.cells, 0, 2)->text, "'b");
+  EXPECT_EQ(c.report.spaced, 1u);
+  const Cell* cut = cell_at(c.cells, 1, 0);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->text.size(), 1 + ZRZ_TABLE_DEFAULT_LABEL_LIMIT);
+  EXPECT_EQ(c.report.cut_labels, 1u);
+  EXPECT_EQ(c.report.first_cut_row, 2u);
+  EXPECT_EQ(c.report.first_cut_column, 1u);
+  EXPECT_EQ(c.report.rows, 2u);
+  EXPECT_EQ(c.report.cells, 5u);
+}
+
+// A table of rows x columns whose cell (r, c) holds r * 1000 + c, under a
+// header "c1,c2,...".
+std::string numbered_table(uint32_t rows, uint32_t columns) {
+  std::string text;
+  for (uint32_t c = 0; c < columns; ++c) text += (c > 0 ? ",c" : "c") + std::to_string(c + 1);
+  text += '\n';
+  for (uint32_t r = 1; r <= rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) {
+      if (c > 0) text += ',';
+      text += std::to_string(r * 1000 + c);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST_F(TableConversion, TablesPastTheLimitsAreSplitWithoutLosingACell) {
+  struct Case {
+    uint32_t rows;
+    uint32_t columns;
+    std::vector<std::pair<uint32_t, uint32_t>> parts;  // row part, column part
+  };
+  for (const Case& t :
+       std::vector<Case>{{70000, 1, {{0, 0}, {1, 0}, {2, 0}}}, {3, 300, {{0, 0}, {0, 1}}}}) {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    const Converted c = convert_text(numbered_table(t.rows, t.columns));
+    ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.header, 1);
+    EXPECT_EQ(c.report.worksheets, t.parts.size());
+    EXPECT_EQ(c.report.cells, uint64_t{t.rows + 1} * t.columns);
+    uint64_t seen = 0;
+    for (const auto& [row_part, column_part] : t.parts) {
+      const std::string path = part_path(row_part, column_part);
+      ASSERT_TRUE(fs::exists(path)) << path;
+      const std::vector<Cell> cells = cells_of(read_file(path));
+      // Every worksheet starts with the header of its columns.
+      const uint32_t first_column = column_part * 256;
+      ASSERT_FALSE(cells.empty()) << path;
+      EXPECT_EQ(cells[0].text, "'c" + std::to_string(first_column + 1)) << path;
+      const uint64_t first_row = uint64_t{row_part} * (ZRZ_TABLE_DEFAULT_ROWS - 1);
+      for (const Cell& cell : cells) {
+        if (cell.row == 0) continue;
+        ASSERT_TRUE(cell.number) << path;
+        EXPECT_EQ(cell.value, (first_row + cell.row) * 1000 + first_column + cell.column) << path;
+        ++seen;
+      }
+      EXPECT_LE(cells.back().row, ZRZ_TABLE_DEFAULT_ROWS - 1) << path;
+    }
+    EXPECT_EQ(seen, uint64_t{t.rows} * t.columns);
+    EXPECT_FALSE(fs::exists(part_path(t.parts.back().first + 1, 0)));
+    EXPECT_FALSE(fs::exists(part_path(0, t.parts.back().second + 1)));
+  }
+}
+
+TEST_F(TableConversion, TablesPastTheLimitsStopWhenAsked) {
+  struct Case {
+    uint32_t rows;
+    uint32_t columns;
+    zrz_error error;
+    uint64_t row;
+    uint32_t column;
+  };
+  for (const Case& t : std::vector<Case>{{70000, 1, ZRZ_ERROR_TOO_MANY_ROWS, 32769, 1},
+                                         {3, 300, ZRZ_ERROR_TOO_MANY_COLUMNS, 1, 257}}) {
+    zrz_table_options o{};
+    o.on_limit = ZRZ_ON_LIMIT_ERROR;
+    const Converted c = convert_text(numbered_table(t.rows, t.columns), &o);
+    EXPECT_EQ(c.error, t.error);
+    EXPECT_EQ(c.report.limit_row, t.row);
+    EXPECT_EQ(c.report.limit_column, t.column);
+    EXPECT_FALSE(fs::exists(dir_.file("out.wk1")));
+  }
+}
+
+TEST_F(TableConversion, RowsPerWorksheetMayBeRaisedToWhatGnumericReads) {
+  zrz_table_options o{};
+  o.max_rows = ZRZ_MAX_ROWS;
+  const Converted c = convert_text(numbered_table(70000, 1), &o);
+  ASSERT_EQ(c.error, ZRZ_OK);
+  EXPECT_EQ(c.report.worksheets, 2u);
+  EXPECT_EQ(c.cells.back().row, ZRZ_MAX_ROWS - 1);
+}
+
+TEST_F(TableConversion, PartsAreNamedAfterTheFirstWorksheet) {
+  struct Case {
+    const char* path;
+    uint32_t row_part;
+    uint32_t column_part;
+    const char* name;
+  };
+  for (const Case& t : std::vector<Case>{{"out.wk1", 0, 0, "out.wk1"},
+                                         {"out.wk1", 1, 0, "out-2.wk1"},
+                                         {"d.x/out.wk1", 0, 1, "d.x/out-cols257-512.wk1"},
+                                         {"out", 2, 2, "out-3-cols513-768"},
+                                         {"d.x/.out", 1, 0, "d.x/.out-2"}}) {
+    zrz_table_part part{};
+    part.row_part = t.row_part;
+    part.column_part = t.column_part;
+    part.first_column = t.column_part * 256 + 1;
+    char name[64];
+    EXPECT_EQ(zrz_table_part_name(t.path, &part, name, sizeof name), std::strlen(t.name));
+    EXPECT_STREQ(name, t.name);
+    char small[4];
+    EXPECT_EQ(zrz_table_part_name(t.path, &part, small, sizeof small), std::strlen(t.name));
+    EXPECT_EQ(std::string(small), std::string(t.name).substr(0, 3));
+  }
+}
+
+// The host's side of the streaming form: every further part a worksheet in
+// memory-backed files, closes seen.
+struct Host {
+  std::string dir;
+  std::vector<std::pair<uint32_t, zrz_error>> closed;
+  static zrz_error open(void* user, const zrz_table_part* part, zrz_worksheet** sheet) {
+    auto* h = static_cast<Host*>(user);
+    const std::string path = h->dir + "/part" + std::to_string(part->index) + ".wk1";
+    return zrz_worksheet_open(path.c_str(), nullptr, sheet);
+  }
+  static void on_closed(void* user, const zrz_table_part* part, zrz_error status) {
+    static_cast<Host*>(user)->closed.emplace_back(part->index, status);
+  }
+};
+
+TEST_F(TableConversion, TheStreamingFormWritesWhatTheFileFormWrites) {
+  const std::string text = numbered_table(40000, 2);
+  ASSERT_EQ(convert_text(text).error, ZRZ_OK);
+  Host host{dir_.path().string(), {}};
+  const zrz_table_parts parts{Host::open, Host::on_closed, &host};
+  zrz_worksheet* first = nullptr;
+  ASSERT_EQ(zrz_worksheet_open(dir_.file("part0.wk1").c_str(), nullptr, &first), ZRZ_OK);
+  zrz_table* table = nullptr;
+  ASSERT_EQ(zrz_table_open(first, nullptr, &parts, &table), ZRZ_OK);
+  // Blocks of odd sizes, cutting fields and line ends.
+  for (std::size_t at = 0, n = 1; at < text.size(); at += n, n = n * 3 % 8191 + 1) {
+    ASSERT_EQ(zrz_table_feed(table, text.data() + at, std::min(n, text.size() - at)), ZRZ_OK);
+  }
+  zrz_table_report report{};
+  ASSERT_EQ(zrz_table_finish(table, &report), ZRZ_OK);
+  EXPECT_EQ(report.worksheets, 2u);
+  EXPECT_EQ(host.closed, (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_OK}, {1, ZRZ_OK}}));
+  EXPECT_EQ(read_file(dir_.file("part0.wk1")), read_file(part_path(0, 0)));
+  EXPECT_EQ(read_file(dir_.file("part1.wk1")), read_file(part_path(1, 0)));
+}
+
+TEST_F(TableConversion, WithoutAWayToOpenPartsALongTableIsAnError) {
+  zrz_worksheet* first = nullptr;
+  ASSERT_EQ(zrz_worksheet_open(dir_.file("one.wk1").c_str(), nullptr, &first), ZRZ_OK);
+  Host host{dir_.path().string(), {}};
+  const zrz_table_parts parts{nullptr, Host::on_closed, &host};
+  zrz_table* table = nullptr;
+  ASSERT_EQ(zrz_table_open(first, nullptr, &parts, &table), ZRZ_OK);
+  const std::string text = numbered_table(33000, 1);
+  EXPECT_EQ(zrz_table_feed(table, text.data(), text.size()), ZRZ_ERROR_TOO_MANY_ROWS);
+  zrz_table_report report{};
+  EXPECT_EQ(zrz_table_finish(table, &report), ZRZ_ERROR_TOO_MANY_ROWS);
+  EXPECT_EQ(report.limit_row, 32769u);
+  EXPECT_EQ(host.closed,
+            (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_ERROR_TOO_MANY_ROWS}}));
+}
+
+TEST_F(TableConversion, AnAbandonedTableTellsItsPartsTheyFailed) {
+  zrz_worksheet* first = nullptr;
+  ASSERT_EQ(zrz_worksheet_open(dir_.file("one.wk1").c_str(), nullptr, &first), ZRZ_OK);
+  Host host{dir_.path().string(), {}};
+  const zrz_table_parts parts{Host::open, Host::on_closed, &host};
+  zrz_table* table = nullptr;
+  ASSERT_EQ(zrz_table_open(first, nullptr, &parts, &table), ZRZ_OK);
+  ASSERT_EQ(zrz_table_feed(table, "a,b\n", 4), ZRZ_OK);
+  zrz_table_abandon(table);
+  EXPECT_EQ(host.closed, (std::vector<std::pair<uint32_t, zrz_error>>{{0, ZRZ_ERROR_STOPPED}}));
+}
+
+TEST_F(TableConversion, NullArgumentsAreRefused) {
+  zrz_table* table = nullptr;
+  EXPECT_EQ(zrz_table_open(nullptr, nullptr, nullptr, &table), ZRZ_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(table, nullptr);
+  EXPECT_EQ(zrz_table_feed(nullptr, "a", 1), ZRZ_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(zrz_table_finish(nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
+  zrz_table_abandon(nullptr);
+  EXPECT_EQ(zrz_convert_table_file(nullptr, "x.wk1", nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(zrz_convert_table_file(dir_.file("none.csv").c_str(), dir_.file("x.wk1").c_str(),
+                                   nullptr, nullptr),
+            ZRZ_ERROR_CANNOT_OPEN);
+  EXPECT_FALSE(fs::exists(dir_.file("x.wk1")));
+  EXPECT_EQ(zrz_table_part_name(nullptr, nullptr, nullptr, 0), 0u);
+}
+
+}  // namespace
+}  // namespace zrz::testing
