@@ -33,8 +33,9 @@ class BreakTable {
 };
 constexpr BreakTable is_break_character;
 
-// Number texts up to this length (with the NUL) are worked on in a copy on
-// the stack; longer ones in a block of their own.
+// The plain number of a number text up to this length (label prefix and
+// NUL counted) is built on the stack; that of a longer one in a block of
+// its own, as large as the text.
 constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 
 // The first 0 or tab from p on. Eight bytes at a time where the bytes lie

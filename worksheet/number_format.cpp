@@ -32,10 +32,8 @@ constexpr uint8_t FORMAT_COMMA = 0xC0;
 constexpr int16_t MAX_DECIMALS = 15;
 
 // What a character is to the number rules, as bits, one table lookup per
-// character. The low eight bits are its places among the fixed format keys
-// (so '-' and the exponent letter are told by theirs); a digit carries the
-// bits of those two places once more, shifted, so that from the first
-// digit on they are watched for.
+// character. The low eight bits are its places among the fixed format keys,
+// so '-', '+' and the exponent letter are told by theirs.
 constexpr uint32_t EXPONENT_KEY_BIT = 1u << 1;  // e, or E in lower case
 constexpr uint32_t MINUS_KEY_BIT = 1u << 4;
 constexpr uint32_t PLUS_KEY_BIT = 1u << 5;
@@ -44,9 +42,7 @@ constexpr uint32_t COMMA = 1u << 8;
 constexpr uint32_t PERIOD = 1u << 9;
 constexpr uint32_t NUMBER_CHARACTER = 1u << 10;  // one of NUMBER_CHARACTERS
 constexpr uint32_t CLEAN_CHARACTER = 1u << 11;   // one of CLEAN_CHARACTERS
-constexpr int WATCH_SHIFT = 12;
-constexpr uint32_t WATCHED = EXPONENT_KEY_BIT | MINUS_KEY_BIT;
-constexpr uint32_t DIGIT = WATCHED << WATCH_SHIFT;
+constexpr uint32_t DIGIT = 1u << 12;
 
 class CharacterClasses {
  public:
