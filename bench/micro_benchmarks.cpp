@@ -143,21 +143,21 @@ void BM_Row(benchmark::State& state) {
 }
 BENCHMARK(BM_Row);
 
-// The number path of one cell: recognition, then format and value on a
-// copy, as the row writer does it.
+// The number path of one cell: the pass that decides and formats, then the
+// value read from the plain number built on the stack, as the row writer
+// does it.
 void BM_NumberText(benchmark::State& state) {
   const std::vector<std::string> texts = {
-      "'42",   "'-7",  "'+12",   "'3.14", "'1,234.50", "'1.234.567,8", "'$1,234", "'12.5%",
-      "'(42)", "'<5>", "'2.5e2", "'1e-5", "'12-31-94", "'Tea, green",  "'0.99",   "'$3,410.25"};
+      "42",   "-7",  "+12",   "3.14", "1,234.50", "1.234.567,8", "$1,234", "12.5%",
+      "(42)", "<5>", "2.5e2", "1e-5", "12-31-94", "Tea, green",  "0.99",   "$3,410.25"};
   NumberState numbers{};
   std::memcpy(numbers.currency_text, "$", 2);
-  char scratch[64];
+  char digits[64];
   for (auto _ : state) {
     for (const std::string& t : texts) {
-      if (is_number_text(numbers, t.c_str()) != 1) continue;
-      std::memcpy(scratch, t.c_str(), t.size() + 1);
-      const NumberFormat format = choose_number_format(numbers, scratch);
-      benchmark::DoNotOptimize(number_value(numbers, scratch, format.percent));
+      const NumberText number = examine_number_text(numbers, t.data(), t.size());
+      if (!number.number) continue;
+      benchmark::DoNotOptimize(read_number_value(number, t.data(), t.size(), digits));
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));

@@ -7,9 +7,11 @@
 # peak RSS, as medians of several runs; the converter's times are given as
 # ratios to the floor and to the file conversion measured in the same run,
 # because absolute times on a shared machine say little. Ends with 8
-# conversions in threads at once, plain-text tables (a generated TSV and CSV
-# of 126 columns, about 60% numbers) through xnv2wk1 beside SheetJS on the
-# same TSV, and a check of the targets.
+# conversions in threads at once, the instructions one conversion of 1 MB
+# executes per input byte (callgrind, when valgrind is installed),
+# plain-text tables (a generated TSV and CSV of 126 columns, about 60%
+# numbers) through xnv2wk1 beside SheetJS on the same TSV, and a check of
+# the targets.
 #
 #   bench/run.sh [--sizes "1 8 100 1000"] [--table-sizes "1 8 100"]
 #                [--sheetjs-sizes "1 8"] [--runs N] [--build DIR] [--work DIR] [--keep]
@@ -48,7 +50,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --table-sizes) table_sizes="$2"; shift 2 ;;
     --sheetjs-sizes) sheetjs_sizes="$2"; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 64 ;;
   esac
 done
@@ -221,6 +223,27 @@ echo "  -> $scaling times the work of one conversion in the same time; the machi
 echo "  processor time per conversion: ${cpu_one}s alone, ${cpu_all}s amid $thread_count ($(ratio "$cpu_all" "$cpu_one") times)"
 echo "  load average before the threads: $load_before"
 
+# ---- instructions per byte ---------------------------------------------------
+
+# A whole-program count of the instructions one file conversion of a 1 MB
+# document executes (start-up and loading included), under callgrind;
+# skipped without valgrind.
+instructions_per_byte=""
+if command -v valgrind >/dev/null; then
+  count_doc="$work/doc-count.xnv"
+  "$bin/bench_generate" 1000000 "$seed" "$count_doc" >/dev/null
+  count_bytes="$(stat -c %s "$count_doc")"
+  instructions="$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$cli" --quiet \
+    --option /DT "$count_doc" "$work/count.wk1" 2>&1 | sed -n 's/.*Collected : *//p')"
+  rm -f "$count_doc" "$work/count.wk1"
+  instructions_per_byte="$(ratio "$instructions" "$count_bytes")"
+  echo
+  echo "instructions of one file conversion of the 1 MB document: $instructions, $instructions_per_byte per input byte"
+else
+  echo
+  echo "instructions per input byte: valgrind is not installed; not counted"
+fi
+
 # ---- plain-text tables ------------------------------------------------------
 
 sheetjs_ready=1
@@ -290,7 +313,7 @@ echo
 echo "targets:"
 verdict() { if awk -v v="$2" -v op="$3" -v lim="$4" 'BEGIN { exit !((op == "<=") ? v <= lim : v >= lim) }'; then echo "  pass  $1: $2 (target $3 $4)"; else echo "  FAIL  $1: $2 (target $3 $4)"; fi; }
 for size in 8 100; do
-  if [ -n "${ratio_floor[$size]:-}" ]; then verdict "file conversion / floor, $size MB" "${ratio_floor[$size]}" "<=" 3; fi
+  if [ -n "${ratio_floor[$size]:-}" ]; then verdict "file conversion / floor, $size MB" "${ratio_floor[$size]}" "<=" 1.0; fi
 done
 smallest="$(printf '%s\n' "${!rss_file[@]}" | sort -n | head -1)"
 if [ -n "$smallest" ] && [ "$largest" != "$smallest" ]; then
@@ -300,9 +323,12 @@ if [ -n "$smallest" ] && [ "$largest" != "$smallest" ]; then
     "$(ratio "${rss_stream[$largest]}" "${rss_stream[$smallest]}")" "<=" 1.10
 fi
 for size in $sizes; do
-  if [ -n "${ratio_stream[$size]:-}" ]; then verdict "streaming / file conversion, $size MB" "${ratio_stream[$size]}" "<=" 1.10; fi
+  if [ -n "${ratio_stream[$size]:-}" ]; then verdict "streaming / file conversion, $size MB" "${ratio_stream[$size]}" "<=" 1.05; fi
   if [ -n "${ratio_descriptor[$size]:-}" ]; then verdict "descriptor / file conversion, $size MB" "${ratio_descriptor[$size]}" "<=" 1.5; fi
 done
+if [ -n "$instructions_per_byte" ]; then
+  verdict "instructions per input byte, 1 MB document" "$instructions_per_byte" "<=" 30
+fi
 for size in "${!sheetjs_ratio[@]}"; do
   verdict "SheetJS time / xnv2wk1 time on the same TSV, $size MB" "${sheetjs_ratio[$size]}" ">=" 100
 done
@@ -313,7 +339,7 @@ if [ -n "$table_smallest" ] && [ "$table_largest" != "$table_smallest" ]; then
 fi
 if [ "$descriptor_ok" = 0 ]; then echo "  FAIL  the descriptor interface did not give the file conversion's worksheet"; fi
 if [ "$cores" -ge "$thread_count" ]; then
-  verdict "$thread_count conversions in threads" "$scaling" ">=" 6
+  verdict "$thread_count conversions in threads" "$scaling" ">=" 7
 else
   echo "  n/a   $thread_count conversions in threads: $scaling (needs $thread_count processors, the machine has $cores)"
 fi

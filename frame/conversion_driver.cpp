@@ -214,6 +214,7 @@ void release_run_memory(ConversionInstance& c, const MemoryState& earlier) {
   s.line_buffer = nullptr;
   s.line_write_position = nullptr;
   for (char*& slot : s.cell_slots) slot = nullptr;
+  s.row_cells = nullptr;
   c.tokens.pending_tab_position = nullptr;
 }
 

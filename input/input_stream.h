@@ -6,8 +6,10 @@
 // count that drives the host's progress reports.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/instance.h"
 #include "services/option_strings.h"
@@ -54,38 +56,36 @@ inline bool progress_settled(const ConversionInstance& c) {
   return c.input.progress_percent >= 100 || progress_off(c);
 }
 
-// Takes the text bytes (0x20 to 0x7F) that come next, at most max of them,
-// exactly as that many get_byte calls would, and copies them to out; stops
-// before any byte whose taking would need more than that: a pushed-back
-// byte, a progress step that still does something, or a refill, which are
-// left to get_byte. Returns the number of bytes taken.
-inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_t max) {
-  InputStream& in = c.input;
+// How many of the next bytes, at most max, can be taken by moving the read
+// position alone, exactly as that many get_byte calls would take them: none
+// is pushed back, the block's last byte (whose taking refills) is not among
+// them, nor a byte counted as the last of a progress period while a step
+// still does something.
+inline std::size_t plain_run_room(const ConversionInstance& c, std::size_t max) {
+  const InputStream& in = c.input;
   if (in.push_back_top > 0 || in.read_position >= in.end_position) return 0;
-  // The last byte of the block refills.
   std::size_t n = static_cast<std::size_t>(in.end_position - in.read_position) - 1;
   if (n > max) n = max;
-  const bool settled = progress_settled(c);
-  if (!settled) {
-    // The byte counted as the period's last steps the progress.
+  if (!progress_settled(c)) {
     const int before_step =
         static_cast<int>(in.progress_period) - 1 - static_cast<int>(in.progress_counter);
     if (before_step <= 0) return 0;
     if (n > static_cast<std::size_t>(before_step)) n = static_cast<std::size_t>(before_step);
   }
-  const uint8_t* const p = in.read_position;
-  std::size_t k = 0;
-  while (k < n && p[k] >= 0x20 && p[k] <= 0x7F) {
-    out[k] = p[k];
-    ++k;
-  }
-  in.read_position = p + k;
-  // The counter as k ticks of get_byte leave it: every tick that reaches
-  // the period starts it again from 0. Unsettled runs stop short of that.
+  return n;
+}
+
+// Takes k bytes, no more than plain_run_room allowed: the read position and
+// the progress counter as k get_byte calls leave them, where every tick
+// that reaches the period starts the counter again from 0 (runs where a
+// step still does something stop short of that).
+inline void skip_plain_run(ConversionInstance& c, std::size_t k) {
+  InputStream& in = c.input;
+  in.read_position += k;
   const uint32_t counter = in.progress_counter;
   const uint32_t period = in.progress_period;
   uint32_t total = counter + static_cast<uint32_t>(k);
-  if (settled && k > 0 && total >= period) {
+  if (k > 0 && total >= period) {
     if (period == 0) {
       total = 0;
     } else if (counter >= period) {
@@ -95,6 +95,49 @@ inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_
     }
   }
   in.progress_counter = static_cast<uint16_t>(total);
+}
+
+// The text bytes (0x20 to 0x7F) at the start of [p, p + n); readable bytes
+// from p on may be read, n of them or more. Eight at a time where the
+// bytes lie in memory least significant first: a byte below 0x20 or from
+// 0x80 on sets the high bit of its place in the mask (a borrow may set
+// those of the places above it too, never one below), so the lowest one
+// set is the first byte that is not text.
+inline std::size_t text_prefix(const uint8_t* p, std::size_t n, std::size_t readable) {
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    while (k < n && k + 8 <= readable) {
+      uint64_t w;
+      std::memcpy(&w, p + k, 8);
+      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      if (mask != 0) {
+        k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+        return k < n ? k : n;
+      }
+      k += 8;
+    }
+    if (k >= n) return n;
+  }
+  while (k < n && p[k] >= 0x20 && p[k] <= 0x7F) ++k;
+  return k;
+}
+
+// Takes the text bytes (0x20 to 0x7F) that come next, at most max of them,
+// exactly as that many get_byte calls would, and copies them to out; stops
+// before any byte whose taking would need more than that: a pushed-back
+// byte, a progress step that still does something, or a refill, which are
+// left to get_byte. Returns the number of bytes taken.
+inline std::size_t take_text_run(ConversionInstance& c, uint8_t* out, std::size_t max) {
+  const std::size_t n = plain_run_room(c, max);
+  if (n == 0) return 0;
+  const InputStream& in = c.input;
+  const uint8_t* const p = in.read_position;
+  const auto readable = static_cast<std::size_t>(in.buffer + in.input_buffer_size - p);
+  const std::size_t k = text_prefix(p, n, readable);
+  std::memcpy(out, p, k);
+  skip_plain_run(c, k);
   return k;
 }
 

@@ -172,7 +172,32 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"block_end_left_to_get_byte", std::string(2048, 'x'), 1, 0, 100, false, 2047},
         // A step that still counts is left to get_byte.
         RunCase{"stops_before_a_step", std::string(200, 'x') + "\t", 7, 3, 40, false, 3},
-        RunCase{"no_room_before_a_step", std::string(200, 'x') + "\t", 1, 0, 40, false, 0}),
+        RunCase{"no_room_before_a_step", std::string(200, 'x') + "\t", 1, 0, 40, false, 0},
+        // The run ends at the first byte below 0x20 or from 0x80 on, where
+        // in a word of eight it stands; 0x20 and 0x7F are text.
+        RunCase{"ends_inside_a_word",
+                "abcdefghijk\x1B"
+                "xyz",
+                1, 0, 100, false, 11},
+        RunCase{"ends_on_a_word_boundary",
+                "abcdefgh\x80"
+                "xyz",
+                1, 0, 100, false, 8},
+        RunCase{"ends_first_in_a_word",
+                "\x09"
+                "abcdefghij",
+                1, 0, 100, false, 0},
+        RunCase{"space_and_delete_are_text",
+                " ~\x7F"
+                "abcde\x1F"
+                "x",
+                1, 0, 100, false, 8},
+        RunCase{"high_byte_after_controls",
+                "abc\x80\x01"
+                "defgh",
+                1, 0, 100, false, 3},
+        RunCase{"ends_before_a_step_inside_a_word", std::string(20, 'x') + "\t", 12, 0, 40, false,
+                11}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 // Bytes put in runs reach the worksheet in the same blocks as the same

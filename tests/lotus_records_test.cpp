@@ -71,32 +71,23 @@ TEST(Records, CarryTheirFieldsLowByteFirst) {
        [](ConversionInstance& c) {
          c.sheet.current_column = 2;
          c.sheet.current_row = 5;
-         char text[] = "'1";
-         EXPECT_TRUE(write_number_record(c, text));
+         write_number_record(c, 0x80, 1.0);
        },
        bytes("0E 00 0D 00 80 02 00 05 00 00 00 00 00 00 00 F0 3F")},
       // The lowest byte of the mantissa is written as 0.
-      {"number_low_byte_cleared",
-       [](ConversionInstance& c) {
-         char text[] = "'0.1";
-         EXPECT_TRUE(write_number_record(c, text));
-       },
+      {"number_low_byte_cleared", [](ConversionInstance& c) { write_number_record(c, 0x81, 0.1); },
        bytes("0E 00 0D 00 81 00 00 00 00 00 99 99 99 99 99 B9 3F")},
-      // Capital letters are read as small ones: E is an exponent.
-      {"number_with_capital_exponent",
-       [](ConversionInstance& c) {
-         char text[] = "'2.5E2";
-         EXPECT_TRUE(write_number_record(c, text));
-       },
+      {"number_scientific", [](ConversionInstance& c) { write_number_record(c, 0x91, 250.0); },
        bytes("0E 00 0D 00 91 00 00 00 00 00 00 00 00 00 40 6F 40")},
       {"label_in_a_high_row",
        [](ConversionInstance& c) {
          c.sheet.current_column = 3;
          c.sheet.current_row = 0x1234;
-         write_label_record(c, "'abc");
+         write_label_record(c, "'abc", 4);
        },
        bytes("0F 00 0A 00 FF 03 00 34 12 27 61 62 63 00")},
-      {"empty_label_writes_nothing", [](ConversionInstance& c) { write_label_record(c, ""); }, ""},
+      {"empty_label_writes_nothing", [](ConversionInstance& c) { write_label_record(c, "", 0); },
+       ""},
       // Margins exactly as they stand, a missing parameter's -1 included.
       {"margins",
        [](ConversionInstance& c) {

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/reference_number_reading.h"
 
 namespace zrz {
 namespace {
@@ -83,27 +90,103 @@ const std::vector<NumberCase> kCases = {
     {"0e-999", "$", 0, 1, 0x90, 0.0},
 };
 
+NumberState number_state(const char* currency_text, int16_t default_decimal_comma) {
+  NumberState state{};
+  std::snprintf(state.currency_text, sizeof state.currency_text, "%s", currency_text);
+  state.default_decimal_comma = default_decimal_comma;
+  return state;
+}
+
 TEST(NumberFormatTest, RecognisesFormatsAndReadsValues) {
   for (const NumberCase& c : kCases) {
     SCOPED_TRACE(std::string("text '") + c.text + "', currency '" + c.currency_text + "'");
-    NumberState state{};
-    std::snprintf(state.currency_text, sizeof state.currency_text, "%s", c.currency_text);
-    state.default_decimal_comma = c.default_decimal_comma;
-
-    std::string text = std::string("'") + c.text;
-    ASSERT_EQ(is_number_text(state, text.c_str()), c.is_number);
+    const NumberState state = number_state(c.currency_text, c.default_decimal_comma);
+    const std::string text = c.text;
+    const NumberText number = examine_number_text(state, text.data(), text.size());
+    ASSERT_EQ(number.number ? 1 : 0, c.is_number);
     if (c.is_number == 0) continue;
+    EXPECT_EQ(number.format_byte, c.format_byte);
+    EXPECT_EQ(number.percent, c.format_byte >= 0xB0 && c.format_byte < 0xC0);
 
-    for (char& ch : text) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    const NumberFormat format = choose_number_format(state, text.data());
-    EXPECT_EQ(format.format_byte, c.format_byte);
-    EXPECT_EQ(format.percent, c.format_byte >= 0xB0 && c.format_byte < 0xC0 ? 1 : 0);
-
-    const std::optional<double> value = number_value(state, text.data(), format.percent);
+    std::vector<char> digits(text.size() + 1);
+    const std::optional<double> value =
+        read_number_value(number, text.data(), text.size(), digits.data());
     EXPECT_EQ(value, c.value);
   }
+}
+
+// Texts near numbers, of the characters numbers are written with, letters
+// of currencies among them.
+std::string near_number(std::mt19937_64& random) {
+  static const char* const PIECES[] = {
+      "0",    "1",  "5",   "9",   "12",   "000",  "123456789", "9007199254740993",
+      "4.9",  ".",  ",",   "-",   "+",    "e",    "E",         "e-",
+      "e+",   "e3", "E22", "e23", "e-22", "e-23", "e308",      "e-324",
+      "e999", "%",  "$",   "(",   ")",    "<",    ">",         " ",
+      "'",    "\\", "^",   "\"",  "dm",   "DM",   "eur",       "f",
+      "x"};
+  constexpr std::size_t COUNT = sizeof PIECES / sizeof PIECES[0];
+  std::string t;
+  const std::size_t pieces = 1 + random() % 7;
+  for (std::size_t i = 0; i < pieces; ++i) t += PIECES[random() % COUNT];
+  return t;
+}
+
+// The one-pass reading against the earlier three passes over a copy, on
+// the cell texts of the fuzz corpora and on many texts near numbers, under
+// currencies of no, one and several characters (some equal to a format
+// key) and either decimal separator assumed.
+TEST(NumberFormatTest, ReadsEveryTextAsTheEarlierReadingDid) {
+  std::vector<std::string> texts;
+  for (const char* target : {"convert", "stream"}) {
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ZRZ_SOURCE_DIR) +
+                                                             "/fuzz/corpus/" + target)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Every run of text bytes, and its pieces between spaces.
+      std::string run;
+      for (const char ch : all + '\x01') {
+        if (ch >= 0x20 && ch <= 0x7E) {
+          run += ch;
+          continue;
+        }
+        if (!run.empty()) texts.push_back(run);
+        run.clear();
+      }
+    }
+  }
+  std::mt19937_64 random(1994);
+  for (int i = 0; i < 200000; ++i) texts.push_back(near_number(random));
+
+  const char* const CURRENCIES[] = {"$", "", "dm", "eur", "e", ",", ".", "%", "(", "-", "5", "$us"};
+  int numbers = 0;
+  for (const char* currency : CURRENCIES) {
+    for (int16_t default_comma = 0; default_comma <= 1; ++default_comma) {
+      const NumberState state = number_state(currency, default_comma);
+      for (const std::string& text : texts) {
+        const testing::reference::NumberCell expected =
+            testing::reference::number_cell(state, text);
+        const NumberText number = examine_number_text(state, text.data(), text.size());
+        const auto where = [&] {
+          return "text '" + text + "', currency '" + currency + "', decimal comma " +
+                 std::to_string(default_comma);
+        };
+        ASSERT_EQ(number.number, expected.number) << where();
+        if (!number.number) continue;
+        ++numbers;
+        ASSERT_EQ(number.format_byte, expected.format_byte) << where();
+        std::vector<char> digits(text.size() + 1);
+        const std::optional<double> value =
+            read_number_value(number, text.data(), text.size(), digits.data());
+        ASSERT_EQ(value.has_value(), expected.value.has_value()) << where();
+        if (value) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(*value), std::bit_cast<uint64_t>(*expected.value))
+              << where();
+        }
+      }
+    }
+  }
+  EXPECT_GT(numbers, 100000) << "the texts are too seldom numbers to compare the readings";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "wk1/records.h"
-#include "worksheet/number_format.h"
 #include "worksheet/output_stream.h"
 
 namespace zrz {
@@ -41,27 +40,34 @@ void write_margins_record(ConversionInstance& c) {
                     static_cast<uint16_t>(s.top_margin), static_cast<uint16_t>(s.bottom_margin)));
 }
 
-bool write_number_record(ConversionInstance& c, char* cell_text) {
-  for (char* p = cell_text; *p != '\0'; ++p) {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-  }
-  const NumberFormat format = choose_number_format(c.numbers, cell_text);
-  const std::optional<double> value = number_value(c.numbers, cell_text, format.percent);
-  if (!value) return false;
+void write_number_record(ConversionInstance& c, uint8_t format_byte, double value) {
   // The lowest eight bits of the mantissa are always written as 0.
-  const double stored = std::bit_cast<double>(std::bit_cast<uint64_t>(*value) & ~uint64_t{0xFF});
-  put_record(c, wk1::encode_number(c.sheet.record_buffer, format.format_byte,
-                                   c.sheet.current_column, c.sheet.current_row, stored));
-  return true;
+  const double stored = std::bit_cast<double>(std::bit_cast<uint64_t>(value) & ~uint64_t{0xFF});
+  const WorksheetState& s = c.sheet;
+  // Built where it goes out, unless the buffer switches inside the record.
+  if (uint8_t* at = room_in_place(c, wk1::NUMBER_SIZE)) {
+    commit_in_place(c,
+                    wk1::encode_number(at, format_byte, s.current_column, s.current_row, stored));
+    return;
+  }
+  put_record(c, wk1::encode_number(c.sheet.record_buffer, format_byte, s.current_column,
+                                   s.current_row, stored));
 }
 
-void write_label_record(ConversionInstance& c, const char* cell_text) {
-  const std::size_t n = std::strlen(cell_text);
-  if (n == 0) return;
-  put_record(c, wk1::encode_label_head(c.sheet.record_buffer, wk1::LABEL_FORMAT,
-                                       c.sheet.current_column, c.sheet.current_row, n));
-  put_bytes(c, reinterpret_cast<const uint8_t*>(cell_text), n);
-  put_byte(c, 0);
+void write_label_record(ConversionInstance& c, const char* cell_text, std::size_t length) {
+  if (length == 0) return;
+  const WorksheetState& s = c.sheet;
+  // The text and the 0 byte after it go out with the head.
+  const std::size_t size = wk1::LABEL_HEAD_SIZE + length + 1;
+  if (uint8_t* at = room_in_place(c, size)) {
+    wk1::encode_label_head(at, wk1::LABEL_FORMAT, s.current_column, s.current_row, length);
+    std::memcpy(at + wk1::LABEL_HEAD_SIZE, cell_text, length + 1);
+    commit_in_place(c, size);
+    return;
+  }
+  put_record(c, wk1::encode_label_head(c.sheet.record_buffer, wk1::LABEL_FORMAT, s.current_column,
+                                       s.current_row, length));
+  put_bytes(c, reinterpret_cast<const uint8_t*>(cell_text), length + 1);
 }
 
 }  // namespace zrz

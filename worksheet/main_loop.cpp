@@ -1,9 +1,11 @@
 #include "worksheet/main_loop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "core/result_codes.h"
 #include "input/input_stream.h"
@@ -31,13 +33,46 @@ class BreakTable {
 };
 constexpr BreakTable is_break_character;
 
-// Number texts up to this length (with the NUL) are worked on in a copy on
-// the stack; longer ones in a block of their own.
+// The plain number of a number text up to this length (label prefix and
+// NUL counted) is built on the stack; that of a longer one in a block of
+// its own, as large as the text.
 constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 
+// The first 0 or tab from p on. Eight bytes at a time where the bytes lie
+// in memory least significant first: a 0 or a tab sets the high bit of its
+// place in the mask (a borrow may set those above it too, never one below),
+// so the lowest one set is the first of them. The words read stay inside
+// the line buffer: the line's 0 lies more than eight bytes before its end.
 const uint8_t* field_end(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    for (;;) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      const uint64_t tabs = w ^ (0x09 * ONES);
+      const uint64_t mask = (((w - ONES) & ~w) | ((tabs - ONES) & ~tabs)) & HIGH;
+      if (mask != 0) return p + std::countr_zero(mask) / 8;
+      p += 8;
+    }
+  }
   while (*p != 0 && *p != 0x09) ++p;
   return p;
+}
+
+static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
+
+// Copies a piece of the line eight bytes at a time: up to seven bytes past
+// its end are read from the line (inside its buffer, as for field_end) and
+// written after it, where the next text, its 0 byte or the block's slack
+// go.
+constexpr std::size_t COPY_SLACK = 8;
+void copy_piece(char* to, const char* from, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, from + i, 8);
+    std::memcpy(to + i, &w, 8);
+  }
 }
 
 // Ends the row because the line is full; the next row starts in the same column.
@@ -57,34 +92,36 @@ void start_text(ConversionInstance& c) {
   write_margins_record(c);
 }
 
-// Writes a number cell from a scratch copy of its text, so that the
-// original survives as a label when its value is out of range. False when
-// it is out of range and nothing was written.
-bool write_number_cell(ConversionInstance& c, const char* text) {
-  const std::size_t n = std::strlen(text) + 1;
+// Writes the cell as a number when it reads as one; false when it does not,
+// or its value is out of range, and nothing was written. The plain number
+// its value is read from is built on the stack for a short text, in a block
+// of its own for a longer one.
+bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t length) {
+  const char* const text = cell_text + 1;  // after the label prefix
+  const std::size_t n = length - 1;
+  const NumberText number = examine_number_text(c.numbers, text, n);
+  if (!number.number) return false;
+  const std::size_t size = length + 1;
   char local[SHORT_NUMBER_TEXT];
-  char* copy = local;
-  if (n > sizeof local) {
-    copy = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n)));
-    if (copy == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
+  char* digits = local;
+  if (size > sizeof local) {
+    digits = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(size)));
+    if (digits == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
   }
-  std::memcpy(copy, text, n);
-  const bool written = write_number_record(c, copy);
-  if (copy != local) mem_free(c, copy);
-  return written;
+  const std::optional<double> value = read_number_value(number, text, n, digits);
+  if (digits != local) mem_free(c, digits);
+  if (!value) return false;
+  write_number_record(c, number.format_byte, *value);
+  return true;
 }
 
-// One past the last slot that holds a text; 0 when none does. Runs of
-// empty slots are passed over a block at a time, compared with a block of
-// null pointers.
-int used_slots(char* const* slots) {
-  constexpr int BLOCK = 32;
-  static constexpr char* const EMPTY[BLOCK] = {};
-  static_assert(MAX_COLUMNS % BLOCK == 0);
-  int n = MAX_COLUMNS;
-  while (n > 0 && std::memcmp(slots + n - BLOCK, EMPTY, sizeof EMPTY) == 0) n -= BLOCK;
-  while (n > 0 && slots[n - 1] == nullptr) --n;
-  return n;
+// Gives back the row's texts: the slots are empty again.
+void release_row_cells(ConversionInstance& c, int used) {
+  WorksheetState& s = c.sheet;
+  for (int k = 0; k < used; ++k) s.cell_slots[k] = nullptr;
+  s.used_slots = 0;
+  mem_free(c, s.row_cells);
+  s.row_cells = nullptr;
 }
 
 inline void append_byte(ConversionInstance& c, uint8_t byte) {
@@ -117,6 +154,20 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
   s.line_write_position = s.line_buffer;
   int16_t row_flushed = 0;
   for (;;) {
+    // Once the text has started, a run of text goes to the line at once, up
+    // to the last byte before the line is full; the byte that fills it, and
+    // every byte the run cannot take, come through get_byte.
+    const InputStream& in = c.input;
+    if (s.text_started != 0 && in.read_position < in.end_position && *in.read_position >= 0x20 &&
+        *in.read_position <= 0x7F) {
+      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
+      if (used < LINE_FLUSH_LIMIT - 1) {
+        const std::size_t k = take_text_run(c, s.line_write_position,
+                                            static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
+        s.line_write_position += k;
+        if (k > 0) continue;
+      }
+    }
     const int16_t b = get_byte(c);
     if (b <= 0) break;
     if (b >= 0x20 && b <= 0x7F) {
@@ -125,13 +176,6 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
         s.text_started = 1;
       }
       append_byte(c, static_cast<uint8_t>(b));
-      // The rest of a run of text goes to the line at once, up to the last
-      // byte before the line is full.
-      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
-      if (used < LINE_FLUSH_LIMIT - 1) {
-        s.line_write_position += take_text_run(
-            c, s.line_write_position, static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
-      }
     } else if (b == 0x1B) {
       const int16_t empty = s.line_write_position == s.line_buffer ? 1 : 0;
       if (dispatch_token(c, s.line_buffer, &s.line_write_position, &row_flushed, empty) == 5) {
@@ -155,8 +199,11 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   WorksheetState& s = c.sheet;
   // The slots are empty here: a conversion starts with them empty and every
   // row's write_row empties them again, so only the filled ones are set.
+  // First each slot is pointed at its piece of the line, then all pieces
+  // are copied into one block, each behind the label prefix and before a 0.
   const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
   int k = 0;
+  std::size_t total = 0;
   const uint8_t* p = line_start;
   while (*p != 0 && k < MAX_COLUMNS) {
     if (*p == 0x09) {
@@ -172,16 +219,36 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       // The whole piece goes into the cell, however long: a field is never
       // shortened to fit a fixed buffer.
       const auto n = static_cast<std::size_t>(cut - p);
-      auto* text = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(n + 2)));
-      if (text == nullptr) fail_conversion(c, RESULT_NO_MEMORY);
-      text[0] = static_cast<char>(LABEL_PREFIX);
-      std::memcpy(text + 1, p, n);
-      text[n + 1] = '\0';
-      s.cell_slots[k] = text;
+      s.cell_slots[k] = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
+      s.cell_lengths[k] = static_cast<uint16_t>(n + 1);
+      total += n + 2;
       ++k;
+      s.used_slots = static_cast<int16_t>(k);
       p = cut;
       if (*p == 0x09) ++p;
     }
+  }
+  if (total == 0) return;
+  // One block holds the row's texts, and room for the last eight bytes a
+  // copy below may write past them; a line never holds more than fits one.
+  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK <= MAX_BLOCK_REQUEST);
+  auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total + COPY_SLACK)));
+  if (block == nullptr) {
+    for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
+    s.used_slots = 0;
+    fail_conversion(c, RESULT_NO_MEMORY);
+  }
+  s.row_cells = block;
+  char* at = block;
+  for (int i = 0; i < k; ++i) {
+    const char* piece = s.cell_slots[i];
+    if (piece == nullptr) continue;
+    const std::size_t n = s.cell_lengths[i] - 1u;
+    at[0] = static_cast<char>(LABEL_PREFIX);
+    copy_piece(at + 1, piece, n);
+    at[n + 1] = '\0';
+    s.cell_slots[i] = at;
+    at += n + 2;
   }
 }
 
@@ -196,7 +263,7 @@ void advance_row(ConversionInstance& c) {
 
 void write_row(ConversionInstance& c) {
   WorksheetState& s = c.sheet;
-  const int used = used_slots(s.cell_slots);
+  const int used = s.used_slots;
   if (s.past_last_row != 0) {
     // The conversion reads on to the end of the document; a row with cells
     // that has no row number left is counted and turns the result into a
@@ -205,10 +272,7 @@ void write_row(ConversionInstance& c) {
       if (s.rows_not_written != UINT32_MAX) ++s.rows_not_written;
       c.result.warning_flag = 1;
     }
-    for (int k = 0; k < used; ++k) {
-      mem_free(c, s.cell_slots[k]);
-      s.cell_slots[k] = nullptr;
-    }
+    release_row_cells(c, used);
     return;
   }
   s.current_column = static_cast<uint16_t>(s.row_start_column);
@@ -216,16 +280,15 @@ void write_row(ConversionInstance& c) {
   for (;
        k < used && static_cast<int16_t>(s.current_column) < MAX_COLUMNS && s.row_start_column >= 0;
        ++k) {
-    char* text = s.cell_slots[k];
+    const char* text = s.cell_slots[k];
     if (text != nullptr) {
-      bool written = false;
-      if (is_number_text(c.numbers, text) == 1) written = write_number_cell(c, text);
-      if (!written) {
-        write_label_record(c, text);
+      const std::size_t length = s.cell_lengths[k];
+      if (!write_number_cell(c, text, length)) {
+        write_label_record(c, text, length);
         if (s.column_mode == 0) {
           // r is a 16-bit count: a width far below 0 can wrap it negative,
           // which ends the push at once.
-          auto r = static_cast<int16_t>(std::strlen(text) - 1);
+          auto r = static_cast<int16_t>(length - 1);
           r = static_cast<int16_t>(r - s.column_widths[s.current_column]);
           while (r > 0) {
             ++s.current_column;
@@ -234,8 +297,6 @@ void write_row(ConversionInstance& c) {
           }
         }
       }
-      mem_free(c, text);
-      s.cell_slots[k] = nullptr;
     }
     ++s.current_column;
   }
@@ -246,11 +307,9 @@ void write_row(ConversionInstance& c) {
     const int left = std::min(MAX_COLUMNS - k, MAX_COLUMNS - static_cast<int>(s.current_column));
     s.current_column = static_cast<uint16_t>(s.current_column + left);
   }
-  // Texts the row did not get to, because it reached the last column.
-  for (; k < used; ++k) {
-    mem_free(c, s.cell_slots[k]);
-    s.cell_slots[k] = nullptr;
-  }
+  // The texts the row did not get to, because it reached the last column,
+  // go with the others.
+  release_row_cells(c, used);
 }
 
 void write_column_widths(ConversionInstance& c) {

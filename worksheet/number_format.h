@@ -1,7 +1,8 @@
-// Numeric cells: deciding whether a cell text is a number, choosing its
-// Lotus format byte and reading its value.
+// Numeric cells: whether a cell text is a number, the Lotus format byte it
+// gets and the value it is read as.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -9,25 +10,30 @@
 
 namespace zrz {
 
-struct NumberFormat {
-  uint8_t format_byte;  // 0x80 fixed, 0x90 scientific, 0xA0 currency, 0xB0 percent, 0xC0 comma,
-                        // combined with the decimal count
-  int16_t percent;      // 1: the value is to be scaled by 0.01
+// What one pass over a cell text finds.
+struct NumberText {
+  bool number;           // false: the cell is a label
+  bool decimal_comma;    // the comma separates the decimals, the period thousands
+  uint8_t format_byte;   // 0x80 fixed, 0x90 scientific, 0xA0 currency, 0xB0 percent, 0xC0 comma,
+                         // combined with the decimal count
+  bool percent;          // the value is to be scaled by 0.01
+  char minus_key;        // '<' or '(': the first of it stands for a minus; 0 when none does
+  bool exponent_letter;  // an e or E occurs
+  bool value_read;       // the pass read the value too (the common notations)
+  double value;          // that value, scaled
 };
 
-// text: NUL-terminated cell text whose first byte is the label prefix 0x27.
-// Returns 1 when the text is to be written as a number, else 0; sets
-// state.decimal_comma for the cell.
-int16_t is_number_text(NumberState& state, const char* text);
+// text: the cell text without the label prefix, length bytes, no NUL among
+// them. Decides whether it is a number and, when it is, its format, and in
+// the same pass reads the value of the common notations.
+NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length);
 
-// Expects the letters A to Z of text already turned into a to z. May replace
-// the first '<' or '(' of text by '-'.
-NumberFormat choose_number_format(const NumberState& state, char* text);
-
-// Reduces text in place to a plain number and reads it; scales it by 0.01
-// when percent is 1. Returns nullopt when the decimal value lies outside the
-// range of a double (it overflows, or its nonzero digits round to 0), in
-// which case the cell is kept as a label.
-std::optional<double> number_value(const NumberState& state, char* text, int16_t percent);
+// The value of a text examine_number_text found to be a number: the one it
+// read, or else the one of the plain number the text is reduced to, built
+// in digits, which has room for length + 1 bytes. Returns nullopt when the decimal value lies
+// outside the range of a double (it overflows, or its nonzero digits round to 0): the cell is then
+// kept as a label.
+std::optional<double> read_number_value(const NumberText& number, const char* text,
+                                        std::size_t length, char* digits);
 
 }  // namespace zrz

@@ -51,6 +51,22 @@ inline void put_bytes(ConversionInstance& c, const uint8_t* bytes, std::size_t c
   }
 }
 
+// Where size bytes can be built in place in the active buffer, or nullptr
+// when fewer than size bytes are left in it. Built there and handed on by
+// commit_in_place, they go out exactly as put_bytes would send them.
+inline uint8_t* room_in_place(ConversionInstance& c, std::size_t size) {
+  OutputStream& out = c.output;
+  return static_cast<std::size_t>(out.end_position - out.write_position) >= size
+             ? out.write_position
+             : nullptr;
+}
+
+inline void commit_in_place(ConversionInstance& c, std::size_t size) {
+  OutputStream& out = c.output;
+  out.write_position += size;
+  if (out.write_position == out.end_position) switch_output_buffer(c);
+}
+
 // Writes what is still held and releases the buffer set.
 int16_t flush_output_stream(ConversionInstance& c);
 // Writes count bytes; a failed write ends the conversion.

@@ -1,5 +1,7 @@
 #include "worksheet/token_dispatch.h"
 
+#include <cstring>
+
 #include "input/input_stream.h"
 #include "worksheet/character_tables.h"
 #include "worksheet/lotus_records.h"
@@ -207,19 +209,31 @@ void put_word(ConversionInstance& c, uint16_t word) {
   put_byte(c, static_cast<int16_t>(word >> 8));
 }
 
-}  // namespace
-
-int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
-                       int16_t* row_flushed, int16_t line_was_empty) {
-  if (get_byte(c) != TOKEN_MARK) {
-    // The text collected since an earlier row end must stay where it is.
-    *row_flushed = 0;
-    return 5;
+// The tokens whose whole effect lies in the line and the rows: no
+// parameter read, the rest of the token passed over up to its end.
+bool acts_without_parameters(TokenCode code) {
+  switch (code) {
+    case TOKEN_TAB:
+    case TOKEN_DTB:
+    case TOKEN_HCB:
+    case TOKEN_EAT:
+    case TOKEN_LMR:
+    case TOKEN_HHL:
+    case TOKEN_SHL:
+    case TOKEN_ELP:
+    case TOKEN_SNL:
+    case TOKEN_ECG:
+    case TOKEN_HNL:
+    case TOKEN_HHC:
+    case TOKEN_ECM:
+      return true;
+    default:
+      return false;
   }
-  *row_flushed = 0;
-  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
-  WorksheetState& s = c.sheet;
-  const TokenCode code = read_name(c);
+}
+
+void act_without_parameters(Line& line, TokenCode code) {
+  WorksheetState& s = line.c.sheet;
   switch (code) {
     case TOKEN_TAB:
     case TOKEN_DTB:
@@ -228,23 +242,12 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
     case TOKEN_HCB:
       column_break(line);
       break;
-    case TOKEN_STM:
-      c.tokens.indent_count = static_cast<int16_t>(c.tokens.indent_count + 1);
-      new_line_request(line);
-      break;
-    case TOKEN_AFR:
-      new_line_request(line);
-      break;
     case TOKEN_EAT:
       end_after_tab(line);
       break;
     case TOKEN_LMR:
       remove_trailing_tab(line);
       break;
-    case TOKEN_BRO:
-      skip_to_token_end(c);
-      c.tokens.column_break_count = 0;
-      return 0;
     case TOKEN_HHL:
     case TOKEN_SHL:
     case TOKEN_ELP:
@@ -260,15 +263,91 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
     case TOKEN_HHC:
       append(line, HYPHEN);
       break;
+    case TOKEN_ECM:
+      s.column_mode = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// The code of a name of three capital letters, as token_code gives it;
+// any other name goes to token_code.
+TokenCode name_code(const uint8_t* name) {
+  const auto letter = [](uint8_t b) { return b >= 'A' && b <= 'Z'; };
+  if (letter(name[0]) && letter(name[1]) && letter(name[2])) {
+    return static_cast<TokenCode>((name[0] - 64) | ((name[1] - 64) << 5) | ((name[2] - 64) << 10));
+  }
+  return token_code(name[0], name[1], name[2]);
+}
+
+// A token of this kind that lies whole in the input block, mark, name and
+// end, is taken in one step: the bytes are those get_byte would give, and
+// the read position and progress counter are left as five get_byte calls
+// leave them. Its effect reads no input, so taking its end first changes
+// nothing. False, with nothing taken, for any other token.
+bool take_short_token(Line& line) {
+  ConversionInstance& c = line.c;
+  constexpr std::size_t SIZE = 5;
+  if (plain_run_room(c, SIZE) < SIZE) return false;
+  const uint8_t* const p = c.input.read_position;
+  // TAB, by far the most frequent, is told by its bytes alone.
+  static constexpr uint8_t TAB_TOKEN[SIZE] = {TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
+  TokenCode code = TOKEN_TAB;
+  if (std::memcmp(p, TAB_TOKEN, SIZE) != 0) {
+    if (p[0] != TOKEN_MARK || p[4] != TOKEN_END) return false;
+    code = name_code(p + 1);
+    if (!acts_without_parameters(code)) return false;
+  }
+  uint8_t* name = c.sheet.token_name;
+  name[0] = p[1];
+  name[1] = p[2];
+  name[2] = p[3];
+  skip_plain_run(c, SIZE);
+  if (code == TOKEN_TAB) {
+    tab_append(line);
+  } else {
+    act_without_parameters(line, code);
+  }
+  return true;
+}
+
+// Every token the short way does not take, read byte by byte.
+[[gnu::noinline]] int16_t dispatch_read_token(ConversionInstance& c, uint8_t* line_start,
+                                              uint8_t** write_position, int16_t* row_flushed,
+                                              int16_t line_was_empty) {
+  if (get_byte(c) != TOKEN_MARK) {
+    // The text collected since an earlier row end must stay where it is.
+    *row_flushed = 0;
+    return 5;
+  }
+  *row_flushed = 0;
+  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
+  WorksheetState& s = c.sheet;
+  const TokenCode code = read_name(c);
+  if (acts_without_parameters(code)) {
+    act_without_parameters(line, code);
+    skip_to_token_end(c);
+    return 0;
+  }
+  switch (code) {
+    case TOKEN_STM:
+      c.tokens.indent_count = static_cast<int16_t>(c.tokens.indent_count + 1);
+      new_line_request(line);
+      break;
+    case TOKEN_AFR:
+      new_line_request(line);
+      break;
+    case TOKEN_BRO:
+      skip_to_token_end(c);
+      c.tokens.column_break_count = 0;
+      return 0;
     case TOKEN_HEX:
     case TOKEN_UCS:
       store_character_values(c, code == TOKEN_HEX, [&line](uint8_t b) { append(line, b); });
       break;
     case TOKEN_CDS:
       s.column_mode = read_column_layout(c);
-      break;
-    case TOKEN_ECM:
-      s.column_mode = 0;
       break;
     case TOKEN_NTB:
     case TOKEN_STB:
@@ -296,6 +375,16 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
   }
   skip_to_token_end(c);
   return 0;
+}
+
+}  // namespace
+
+int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
+                       int16_t* row_flushed, int16_t line_was_empty) {
+  Line line{c, line_start, write_position, row_flushed, line_was_empty != 0};
+  *row_flushed = 0;
+  if (take_short_token(line)) return 0;
+  return dispatch_read_token(c, line_start, write_position, row_flushed, line_was_empty);
 }
 
 int16_t read_column_layout(ConversionInstance& c) {
