@@ -152,8 +152,13 @@ void LabelEncoder::replace(char32_t character) {
 std::string_view LabelEncoder::encode(std::string_view utf8) {
   bytes_.clear();
   std::size_t i = 0;
+  // A label of printable ASCII alone, the bulk of most text, is its own
+  // bytes: no copy.
+  while (i < utf8.size() && static_cast<uint8_t>(utf8[i]) - 0x20U < 0x5FU) ++i;
+  if (i == utf8.size()) return utf8;
+  bytes_.append(utf8.data(), i);
   while (i < utf8.size()) {
-    // Printable ASCII, the bulk of most text, is copied as a run.
+    // Printable ASCII is copied as a run.
     std::size_t run = i;
     while (run < utf8.size() && static_cast<uint8_t>(utf8[run]) - 0x20U < 0x5FU) ++run;
     bytes_.append(utf8.data() + i, run - i);

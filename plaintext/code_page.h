@@ -35,7 +35,8 @@ class LabelEncoder {
  public:
   explicit LabelEncoder(Charset charset = Charset::common) : charset_(charset) {}
 
-  // The label bytes of a field's text; valid until the next call. A tab or
+  // The label bytes of a field's text; valid until the next call and while
+  // the text lives (printable ASCII is handed back as it came). A tab or
   // a line end becomes a space, any other control character, a byte that is
   // not UTF-8 and a character the code page cannot hold becomes '?'.
   std::string_view encode(std::string_view utf8);

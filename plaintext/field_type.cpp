@@ -348,6 +348,39 @@ std::optional<double> date_of(std::string_view field, DateOrder order) {
   return *serial + *time;
 }
 
+std::optional<NumberCell> plain_decimal_of(std::string_view field, char point) {
+  // One pass over "-?digits(.digits)?" with at most 15 digits, reading the
+  // value as exact_quotient does; anything else is left to number_of.
+  std::size_t i = 0;
+  if (!field.empty() && field[0] == '-') ++i;
+  const std::size_t first = i;
+  uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (is_digit(c)) {
+      if (++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == point && decimals < 0 && count > 0) {
+      decimals = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0 || decimals == 0) return std::nullopt;
+  const int integer_digits = decimals < 0 ? count : count - decimals;
+  // Leading zeros mark an identifier; number_of says so.
+  if (integer_digits > 1 && field[first] == '0') return std::nullopt;
+  static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const int places = decimals < 0 ? 0 : decimals;
+  const double v = static_cast<double>(digits) / POWERS[places];
+  return NumberCell{first > 0 && v != 0 ? -v : v,
+                    static_cast<uint8_t>(cell_format::FIXED | static_cast<uint8_t>(places))};
+}
+
 FieldTyper::FieldTyper(TypeOptions options, Charset charset)
     : options_(std::move(options)), labels_(charset) {}
 
@@ -356,11 +389,25 @@ TypedField FieldTyper::type(uint32_t column, std::string_view field) {
   if (field.empty()) return cell;
   const bool text = options_.no_inference ||
                     (column < options_.text_columns.size() && options_.text_columns[column]);
+  if (!text) {
+    // Most numbers of a table are plain decimals, which are never dates:
+    // one pass decides and reads them.
+    const char point = options_.decimal_comma ? ',' : '.';
+    if (const auto number = plain_decimal_of(field, point)) {
+      cell.kind = FieldKind::number;
+      cell.value = number->value;
+      cell.format = number->format;
+      return cell;
+    }
+  }
   // Quick looks at the first character spare most labels both readings:
   // a date starts with a digit and has at least 8 characters, a number
   // starts with a digit, a sign, a parenthesis, a point or a currency
   // symbol.
-  const std::string_view t = trimmed(field);
+  // Only the spaces before the field matter here: the size is a quick bound
+  // that date_of checks again.
+  std::string_view t = field;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   const char first = t.empty() ? ' ' : t.front();
   const auto lead = static_cast<uint8_t>(first);
   if (!text && is_digit(first) && t.size() >= 8) {

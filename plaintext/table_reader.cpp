@@ -51,6 +51,8 @@ TableReader::TableReader(const TableOptions& options, TableSink& sink)
     quoted_special_[b] = true;
   }
   unquoted_special_[delimiter] = true;
+  unquoted_ascii_special_ = unquoted_special_;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) unquoted_ascii_special_[b] = true;
   quoted_special_['"'] = true;
   field_.reserve(std::min<std::size_t>(options_.field_cap, 1U << 16) * 4 + 4);
 }
@@ -139,6 +141,25 @@ void TableReader::bytes(const uint8_t* data, std::size_t size) {
         state_ = State::unquoted;
         [[fallthrough]];
       case State::unquoted: {
+        if (field_.empty() && !cut_ && pending_need_ == 0) {
+          // A field of ASCII wholly in this block, the common one, goes to
+          // the sink in place, without a copy.
+          const std::size_t ascii = run_length(data, end - data, unquoted_ascii_special_);
+          if (data + ascii < end && data[ascii] < 0x80 && ascii <= options_.field_cap) {
+            const uint8_t b = data[ascii];
+            deliver(std::string_view(reinterpret_cast<const char*>(data), ascii));
+            data += ascii + 1;
+            if (is_line_end(b)) {
+              close_row();
+              line_end(b);
+            } else {
+              state_ = State::field_start;
+            }
+            continue;
+          }
+          append(data, ascii);
+          data += ascii;
+        }
         const std::size_t n = run_length(data, end - data, unquoted_special_);
         append(data, n);
         data += n;
@@ -193,20 +214,28 @@ void TableReader::line_end(uint8_t b) {
 
 void TableReader::end_field() {
   flush_pending();
+  deliver(field_);
+  field_.clear();
+  characters_ = 0;
+  cut_ = false;
+}
+
+void TableReader::deliver(std::string_view text) {
   if (cut_) {
     if (stats_.cut_fields++ == 0) {
       stats_.first_cut_row = stats_.rows;
       stats_.first_cut_column = column_;
     }
   }
-  sink_.field(column_++, field_);
-  field_.clear();
-  characters_ = 0;
-  cut_ = false;
+  sink_.field(column_++, text);
 }
 
 void TableReader::end_row() {
   if (state_ != State::line_start) end_field();
+  close_row();
+}
+
+void TableReader::close_row() {
   sink_.row_end();
   row_open_ = false;
   ++stats_.rows;
