@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zrz::wk1 {
 
@@ -68,7 +69,11 @@ inline std::size_t encode_number(uint8_t* out, uint8_t format, uint16_t column, 
   p = put_word(p, column);
   p = put_word(p, row);
   const auto bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &bits, 8);  // one store where the byte loop takes eight
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
   return NUMBER_SIZE;
 }
 
