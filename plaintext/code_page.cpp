@@ -144,6 +144,10 @@ std::optional<char32_t> character_of(uint8_t byte, Charset charset) {
   return c;
 }
 
+LabelEncoder::LabelEncoder(Charset charset) : charset_(charset) {
+  for (char32_t c = 0; c < low_bytes_.size(); ++c) low_bytes_[c] = byte_for(c, charset).value_or(0);
+}
+
 void LabelEncoder::replace(char32_t character) {
   if (stats_.replaced++ == 0) stats_.first_replaced = character;
   bytes_ += '?';
@@ -168,6 +172,12 @@ std::string_view LabelEncoder::encode(std::string_view utf8) {
     if (c == '\t' || c == '\n' || c == '\r') {
       ++stats_.spaced;
       bytes_ += ' ';
+    } else if (c < low_bytes_.size()) {
+      if (low_bytes_[c] != 0) {
+        bytes_ += static_cast<char>(low_bytes_[c]);
+      } else {
+        replace(c);
+      }
     } else if (const auto b = byte_for(c, charset_)) {
       bytes_ += static_cast<char>(*b);
     } else {

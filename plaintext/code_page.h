@@ -2,6 +2,7 @@
 // byte a character in the chosen code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ struct LabelStats {
 
 class LabelEncoder {
  public:
-  explicit LabelEncoder(Charset charset = Charset::common) : charset_(charset) {}
+  explicit LabelEncoder(Charset charset = Charset::common);
 
   // The label bytes of a field's text; valid until the next call and while
   // the text lives (printable ASCII is handed back as it came). A tab or
@@ -48,6 +49,9 @@ class LabelEncoder {
   void replace(char32_t character);
 
   Charset charset_;
+  // byte_for of the characters below U+0100, the letters of most labels
+  // beyond ASCII, looked up at once; 0: none.
+  std::array<uint8_t, 256> low_bytes_{};
   LabelStats stats_;
   std::string bytes_;  // reused, so that a field costs no allocation
 };
