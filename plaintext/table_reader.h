@@ -98,10 +98,9 @@ class TableReader {
   TableStats stats_;
   State state_ = State::line_start;
   bool quoting_;
-  ByteSet line_special_{};            // what ends a line
-  ByteSet unquoted_special_{};        // what ends an unquoted field
-  ByteSet unquoted_ascii_special_{};  // that and every byte from 0x80
-  ByteSet quoted_special_{};          // what a quoted field stops at
+  ByteSet line_special_{};      // what ends a line
+  ByteSet unquoted_special_{};  // what ends an unquoted field
+  ByteSet quoted_special_{};    // what a quoted field stops at
   uint64_t skip_left_;
   bool after_cr_ = false;  // a LF right after a CR ends no second line
   bool at_start_ = true;   // a byte-order mark is passed over only here
