@@ -70,7 +70,7 @@ inline std::size_t encode_number(uint8_t* out, uint8_t format, uint16_t column, 
   p = put_word(p, row);
   const auto bits = std::bit_cast<uint64_t>(value);
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &bits, 8);  // one store where the byte loop takes eight
+    std::memcpy(p, &bits, 8);  // already least significant first
   } else {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
   }
