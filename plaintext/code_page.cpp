@@ -144,6 +144,10 @@ std::optional<char32_t> character_of(uint8_t byte, Charset charset) {
   return c;
 }
 
+LabelEncoder::LabelEncoder(Charset charset) : charset_(charset) {
+  for (char32_t c = 0; c < low_bytes_.size(); ++c) low_bytes_[c] = byte_for(c, charset).value_or(0);
+}
+
 void LabelEncoder::replace(char32_t character) {
   if (stats_.replaced++ == 0) stats_.first_replaced = character;
   bytes_ += '?';
@@ -152,8 +156,13 @@ void LabelEncoder::replace(char32_t character) {
 std::string_view LabelEncoder::encode(std::string_view utf8) {
   bytes_.clear();
   std::size_t i = 0;
+  // A label of printable ASCII alone, the bulk of most text, is its own
+  // bytes: no copy.
+  while (i < utf8.size() && static_cast<uint8_t>(utf8[i]) - 0x20U < 0x5FU) ++i;
+  if (i == utf8.size()) return utf8;
+  bytes_.append(utf8.data(), i);
   while (i < utf8.size()) {
-    // Printable ASCII, the bulk of most text, is copied as a run.
+    // Printable ASCII is copied as a run.
     std::size_t run = i;
     while (run < utf8.size() && static_cast<uint8_t>(utf8[run]) - 0x20U < 0x5FU) ++run;
     bytes_.append(utf8.data() + i, run - i);
@@ -163,6 +172,12 @@ std::string_view LabelEncoder::encode(std::string_view utf8) {
     if (c == '\t' || c == '\n' || c == '\r') {
       ++stats_.spaced;
       bytes_ += ' ';
+    } else if (c < low_bytes_.size()) {
+      if (low_bytes_[c] != 0) {
+        bytes_ += static_cast<char>(low_bytes_[c]);
+      } else {
+        replace(c);
+      }
     } else if (const auto b = byte_for(c, charset_)) {
       bytes_ += static_cast<char>(*b);
     } else {

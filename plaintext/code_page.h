@@ -2,6 +2,7 @@
 // byte a character in the chosen code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,9 +34,10 @@ struct LabelStats {
 
 class LabelEncoder {
  public:
-  explicit LabelEncoder(Charset charset = Charset::common) : charset_(charset) {}
+  explicit LabelEncoder(Charset charset = Charset::common);
 
-  // The label bytes of a field's text; valid until the next call. A tab or
+  // The label bytes of a field's text; valid until the next call and while
+  // the text lives (printable ASCII is handed back as it came). A tab or
   // a line end becomes a space, any other control character, a byte that is
   // not UTF-8 and a character the code page cannot hold becomes '?'.
   std::string_view encode(std::string_view utf8);
@@ -47,6 +49,9 @@ class LabelEncoder {
   void replace(char32_t character);
 
   Charset charset_;
+  // byte_for of the characters below U+0100, the letters of most labels
+  // beyond ASCII, looked up at once; 0: none.
+  std::array<uint8_t, 256> low_bytes_{};
   LabelStats stats_;
   std::string bytes_;  // reused, so that a field costs no allocation
 };

@@ -348,6 +348,56 @@ std::optional<double> date_of(std::string_view field, DateOrder order) {
   return *serial + *time;
 }
 
+std::optional<NumberCell> simple_number_of(std::string_view field, char group, char point) {
+  // One pass, reading the value as number_of does: the digits' integer over
+  // a power of ten, both exact doubles, is the double nearest to the number.
+  static constexpr double POWERS[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  auto digit_at = [&](const char* q) { return q < end && is_digit(*q); };
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  uint64_t digits = 0;
+  while (digit_at(p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+  std::size_t count = static_cast<std::size_t>(p - first);
+  if (count == 0 || count > MAX_SIGNIFICANT) return std::nullopt;
+  // Leading zeros mark an identifier; number_of says so.
+  if (count > 1 && *first == '0') return std::nullopt;
+  bool grouped = false;
+  if (p < end && *p == group) {
+    if (count > 3 || *first == '0') return std::nullopt;
+    grouped = true;
+    while (p < end && *p == group) {
+      if (end - p < 4 || !is_digit(p[1]) || !is_digit(p[2]) || !is_digit(p[3])) {
+        return std::nullopt;
+      }
+      for (int k = 1; k <= 3; ++k) digits = digits * 10 + static_cast<uint64_t>(p[k] - '0');
+      count += 3;
+      p += 4;
+    }
+    if (digit_at(p) || count > MAX_SIGNIFICANT) return std::nullopt;
+  }
+  std::size_t decimals = 0;
+  if (p < end && *p == point) {
+    const char* const after = ++p;
+    while (digit_at(p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    decimals = static_cast<std::size_t>(p - after);
+    count += decimals;
+    if (decimals == 0 || count > MAX_SIGNIFICANT) return std::nullopt;
+  }
+  const bool percent = p < end && *p == '%';
+  if (percent) ++p;
+  if (p != end) return std::nullopt;
+  const double v = static_cast<double>(digits) / POWERS[decimals + (percent ? 2 : 0)];
+  const uint8_t type = percent   ? cell_format::PERCENT
+                       : grouped ? cell_format::COMMA
+                                 : cell_format::FIXED;
+  return NumberCell{negative && v != 0 ? -v : v,
+                    static_cast<uint8_t>(type | static_cast<uint8_t>(decimals))};
+}
+
 FieldTyper::FieldTyper(TypeOptions options, Charset charset)
     : options_(std::move(options)), labels_(charset) {}
 
@@ -356,11 +406,26 @@ TypedField FieldTyper::type(uint32_t column, std::string_view field) {
   if (field.empty()) return cell;
   const bool text = options_.no_inference ||
                     (column < options_.text_columns.size() && options_.text_columns[column]);
+  if (!text) {
+    // Most numbers of a table are plain decimals, maybe grouped or a
+    // percentage, which are never dates: one pass decides and reads them.
+    const char group = options_.decimal_comma ? '.' : ',';
+    const char point = options_.decimal_comma ? ',' : '.';
+    if (const auto number = simple_number_of(field, group, point)) {
+      cell.kind = FieldKind::number;
+      cell.value = number->value;
+      cell.format = number->format;
+      return cell;
+    }
+  }
   // Quick looks at the first character spare most labels both readings:
   // a date starts with a digit and has at least 8 characters, a number
   // starts with a digit, a sign, a parenthesis, a point or a currency
   // symbol.
-  const std::string_view t = trimmed(field);
+  // Only the spaces before the field matter here: the size is a quick bound
+  // that date_of checks again.
+  std::string_view t = field;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   const char first = t.empty() ? ' ' : t.front();
   const auto lead = static_cast<uint8_t>(first);
   if (!text && is_digit(first) && t.size() >= 8) {

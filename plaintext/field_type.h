@@ -53,6 +53,12 @@ struct NumberCell {
 // format that shows it as written; nothing when it is not one number.
 std::optional<NumberCell> number_of(std::string_view field, const TypeOptions& options);
 
+// number_of for the commonest fields: "-?digits(.digits)?%?" with thousands
+// groups or none, at most 15 digits, no spaces, in the given group and
+// point characters; nothing for any other field, which may still be a
+// number.
+std::optional<NumberCell> simple_number_of(std::string_view field, char group, char point);
+
 // The Lotus date serial (1900-01-01 is 1; 1900-02-29 is 60, as Lotus counts
 // it) of a whole field holding a date or a date and time of 1900 to 2099;
 // the time is the fraction of the day.
@@ -69,7 +75,8 @@ class FieldTyper {
  public:
   explicit FieldTyper(TypeOptions options, Charset charset = Charset::common);
 
-  // A field's cell; a label's bytes are valid until the next call.
+  // A field's cell; a label's bytes are valid until the next call and
+  // while the field's text lives.
   TypedField type(uint32_t column, std::string_view field);
 
   const LabelStats& label_stats() const { return labels_.stats(); }

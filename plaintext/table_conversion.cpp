@@ -280,6 +280,13 @@ void TableConversion::write_row_start(uint64_t row) {
 
 void TableConversion::write_field(uint32_t column, std::string_view text) {
   if (text.empty()) return;
+  // The common cell, in the first worksheet's columns of an open part below
+  // the header, goes straight to the writer.
+  if (column < SHEET_COLUMNS && !new_row_part_ && !(header_ && row_ == 0) && !sheets_.empty() &&
+      sheets_[0].sheet != nullptr) {
+    write_cell(sheets_[0].sheet, static_cast<uint16_t>(column), typer_->type(column, text));
+    return;
+  }
   auto past_limit = [&](zrz_error e) {
     report_.limit_row = row_ + 1;
     report_.limit_column = column + 1;
@@ -310,13 +317,21 @@ void TableConversion::write_field(uint32_t column, std::string_view text) {
     header_bytes_.append(label);
     e = writer::write_label_text(ws, sheet_row_, sheet_column, label, '\'');
   } else {
-    const TypedField cell = typer_->type(column, text);
-    if (cell.kind == FieldKind::label) {
-      e = writer::write_label_text(ws, sheet_row_, sheet_column, cell.label, '\'');
-    } else {
-      e = writer::write_number_byte(ws, sheet_row_, sheet_column, cell.value, cell.format);
-    }
+    write_cell(ws, sheet_column, typer_->type(column, text));
+    return;
   }
+  if (e != ZRZ_OK) {
+    fail(e);
+    return;
+  }
+  ++report_.cells;
+}
+
+void TableConversion::write_cell(zrz_worksheet* ws, uint16_t sheet_column, const TypedField& cell) {
+  const zrz_error e =
+      cell.kind == FieldKind::label
+          ? writer::write_label_text(ws, sheet_row_, sheet_column, cell.label, '\'')
+          : writer::write_number_byte(ws, sheet_row_, sheet_column, cell.value, cell.format);
   if (e != ZRZ_OK) {
     fail(e);
     return;

@@ -1,6 +1,8 @@
 #include "plaintext/table_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zrz::plaintext {
 namespace {
@@ -9,6 +11,31 @@ constexpr uint8_t BOM[] = {0xEF, 0xBB, 0xBF};
 constexpr char REPLACEMENT_UTF8[] = "\xEF\xBF\xBD";
 
 bool is_line_end(uint8_t b) { return b == '\n' || b == '\r'; }
+
+// The bytes before the first that ends an unquoted field of ASCII: the
+// delimiter, a line end or a byte from 0x80. Eight are looked at at once,
+// so that a field's length costs no branch per byte (whose last turn the
+// processor would mispredict in every field): a byte equal to c is a zero
+// byte of the word XOR c, and the lowest flag of the zero test is always a
+// true one.
+std::size_t ascii_field_length(const uint8_t* data, std::size_t size, uint8_t delimiter) {
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    auto zero_bytes = [](uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const uint64_t d = ONES * delimiter;
+    for (; n + 8 <= size; n += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, data + n, 8);
+      const uint64_t hits = zero_bytes(w ^ d) | zero_bytes(w ^ (ONES * '\n')) |
+                            zero_bytes(w ^ (ONES * '\r')) | (w & HIGH);
+      if (hits != 0) return n + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+    }
+  }
+  while (n < size && data[n] < 0x80 && data[n] != delimiter && !is_line_end(data[n])) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -139,6 +166,26 @@ void TableReader::bytes(const uint8_t* data, std::size_t size) {
         state_ = State::unquoted;
         [[fallthrough]];
       case State::unquoted: {
+        if (field_.empty() && !cut_ && pending_need_ == 0) {
+          // A field of ASCII wholly in this block, the common one, goes to
+          // the sink in place, without a copy.
+          const std::size_t ascii =
+              ascii_field_length(data, end - data, static_cast<uint8_t>(options_.delimiter));
+          if (data + ascii < end && data[ascii] < 0x80 && ascii <= options_.field_cap) {
+            const uint8_t b = data[ascii];
+            deliver(std::string_view(reinterpret_cast<const char*>(data), ascii));
+            data += ascii + 1;
+            if (is_line_end(b)) {
+              close_row();
+              line_end(b);
+            } else {
+              state_ = State::field_start;
+            }
+            continue;
+          }
+          append(data, ascii);
+          data += ascii;
+        }
         const std::size_t n = run_length(data, end - data, unquoted_special_);
         append(data, n);
         data += n;
@@ -193,20 +240,28 @@ void TableReader::line_end(uint8_t b) {
 
 void TableReader::end_field() {
   flush_pending();
+  deliver(field_);
+  field_.clear();
+  characters_ = 0;
+  cut_ = false;
+}
+
+void TableReader::deliver(std::string_view text) {
   if (cut_) {
     if (stats_.cut_fields++ == 0) {
       stats_.first_cut_row = stats_.rows;
       stats_.first_cut_column = column_;
     }
   }
-  sink_.field(column_++, field_);
-  field_.clear();
-  characters_ = 0;
-  cut_ = false;
+  sink_.field(column_++, text);
 }
 
 void TableReader::end_row() {
   if (state_ != State::line_start) end_field();
+  close_row();
+}
+
+void TableReader::close_row() {
   sink_.row_end();
   row_open_ = false;
   ++stats_.rows;

@@ -88,7 +88,9 @@ class TableReader {
   void flush_pending();
   void invalid(uint8_t byte);
   void end_field();
+  void deliver(std::string_view text);
   void end_row();
+  void close_row();
   void line_end(uint8_t byte);
 
   TableOptions options_;

@@ -1,0 +1,175 @@
+// The quick routes of the plain-text path against the plain ones they stand
+// in for, over many generated inputs: the one-pass number reading against
+// the field typing by date_of and number_of, and the table reader handing
+// fields on in place (a whole input at once) against the same input fed a
+// byte at a time, which builds every field up piece by piece.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plaintext/field_type.h"
+#include "plaintext/table_reader.h"
+
+namespace {
+
+using zrz::plaintext::DateOrder;
+using zrz::plaintext::FieldKind;
+using zrz::plaintext::FieldTyper;
+using zrz::plaintext::TableKind;
+using zrz::plaintext::TableOptions;
+using zrz::plaintext::TableReader;
+using zrz::plaintext::TextEncoding;
+using zrz::plaintext::TypeOptions;
+
+struct Random {
+  uint64_t seed;
+  uint64_t next() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 11;
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  // A string of up to max_length pieces drawn from the given ones.
+  std::string text(const std::vector<std::string>& pieces, std::size_t max_length) {
+    std::string s;
+    const std::size_t n = below(max_length + 1);
+    for (std::size_t k = 0; k < n; ++k) s += pieces[below(pieces.size())];
+    return s;
+  }
+};
+
+// What a field becomes, decided the plain way: a date, else a number, else
+// a label, each reading tried on the whole field.
+struct Expected {
+  FieldKind kind;
+  double value = 0;
+  uint8_t format = 0;
+};
+
+Expected plainly(std::string_view field, const TypeOptions& options) {
+  if (field.empty()) return {FieldKind::empty};
+  if (const auto serial = zrz::plaintext::date_of(field, options.dates)) {
+    return {FieldKind::date, *serial, zrz::plaintext::cell_format::DATE_DMY};
+  }
+  if (const auto number = zrz::plaintext::number_of(field, options)) {
+    return {FieldKind::number, number->value, number->format};
+  }
+  return {FieldKind::label};
+}
+
+TEST(FastPaths, FieldsAreTypedAsThePlainReadingsTypeThem) {
+  // Pieces of numbers, dates and labels, so that near misses of each come
+  // often: groups of wrong length, leading zeros, two points, signs late.
+  const std::vector<std::string> pieces{
+      "0", "1", "2", "5", "9", "12", "000", "999", ",", ".",      "-",      "+",          "%", "$",
+      " ", "e", "E", "(", ")", "/",  ":",   "T",   "a", "\u00E9", "\u20AC", "2024-03-15", "\t"};
+  Random random{1994};
+  uint64_t quick = 0;
+  for (const bool decimal_comma : {false, true}) {
+    for (const DateOrder dates : {DateOrder::iso_only, DateOrder::dmy, DateOrder::mdy}) {
+      TypeOptions options;
+      options.decimal_comma = decimal_comma;
+      options.dates = dates;
+      FieldTyper typer(options);
+      const char group = decimal_comma ? '.' : ',';
+      const char point = decimal_comma ? ',' : '.';
+      for (int k = 0; k < 60000; ++k) {
+        const std::string field = random.text(pieces, 1 + k % 9);
+        const Expected want = plainly(field, options);
+        const auto cell = typer.type(0, field);
+        ASSERT_EQ(cell.kind, want.kind) << "'" << field << "'";
+        if (want.kind == FieldKind::number || want.kind == FieldKind::date) {
+          EXPECT_EQ(std::bit_cast<uint64_t>(cell.value), std::bit_cast<uint64_t>(want.value))
+              << "'" << field << "'";
+          EXPECT_EQ(cell.format, want.format) << "'" << field << "'";
+        }
+        if (zrz::plaintext::simple_number_of(field, group, point)) ++quick;
+      }
+    }
+  }
+  // The quick reading must have been tried, or the comparison said nothing.
+  EXPECT_GT(quick, 10000U);
+}
+
+struct Event {
+  char what;  // 's' row start, 'f' field, 'e' row end
+  uint64_t number;
+  std::string text;
+  bool operator==(const Event&) const = default;
+};
+
+class RecordingSink : public zrz::plaintext::TableSink {
+ public:
+  void row_start(uint64_t row) override { events.push_back({'s', row, {}}); }
+  void field(uint32_t column, std::string_view text) override {
+    events.push_back({'f', column, std::string(text)});
+  }
+  void row_end() override { events.push_back({'e', 0, {}}); }
+  std::vector<Event> events;
+};
+
+std::vector<Event> read(const std::string& input, const TableOptions& options, bool bytewise,
+                        zrz::plaintext::TableStats& stats) {
+  RecordingSink sink;
+  TableReader reader(options, sink);
+  const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+  if (bytewise) {
+    for (std::size_t i = 0; i < input.size(); ++i) reader.feed(data + i, 1);
+  } else {
+    reader.feed(data, input.size());
+  }
+  reader.finish();
+  stats = reader.stats();
+  return sink.events;
+}
+
+TEST(FastPaths, FieldsHandedOnInPlaceAreThoseBuiltUpByteByByte) {
+  // ASCII, valid and broken UTF-8, quotes and every line end.
+  const std::vector<std::string> pieces{"a",
+                                        "bc",
+                                        "12.5",
+                                        "\t",
+                                        "\t",
+                                        ",",
+                                        ",",
+                                        "\"",
+                                        "\"\"",
+                                        "\n",
+                                        "\r\n",
+                                        "\r",
+                                        " ",
+                                        "\u00E9",
+                                        "\u20AC",
+                                        "\xC3",
+                                        "\xE2\x82",
+                                        "\xFF",
+                                        "\xF0\x9F\x98\x80",
+                                        "#",
+                                        ";"};
+  Random random{2024};
+  for (int k = 0; k < 4000; ++k) {
+    TableOptions options;
+    options.kind = k % 3 == 0 ? TableKind::tsv : k % 3 == 1 ? TableKind::csv : TableKind::text;
+    options.encoding = k % 5 == 0 ? TextEncoding::latin1 : TextEncoding::utf8;
+    options.field_cap = k % 4 == 0 ? 3 : 65535;
+    if (k % 7 == 0) options.comment = '#';
+    if (k % 11 == 0) options.delimiter = ';';
+    const std::string input = random.text(pieces, 60);
+    zrz::plaintext::TableStats whole_stats, bytewise_stats;
+    const auto whole = read(input, options, false, whole_stats);
+    const auto bytewise = read(input, options, true, bytewise_stats);
+    ASSERT_EQ(whole, bytewise) << "input " << k;
+    EXPECT_EQ(whole_stats.rows, bytewise_stats.rows);
+    EXPECT_EQ(whole_stats.lines, bytewise_stats.lines);
+    EXPECT_EQ(whole_stats.cut_fields, bytewise_stats.cut_fields);
+    EXPECT_EQ(whole_stats.first_cut_row, bytewise_stats.first_cut_row);
+    EXPECT_EQ(whole_stats.first_cut_column, bytewise_stats.first_cut_column);
+    EXPECT_EQ(whole_stats.invalid, bytewise_stats.invalid);
+    EXPECT_EQ(whole_stats.first_invalid_line, bytewise_stats.first_invalid_line);
+    EXPECT_EQ(whole_stats.unclosed_quote_line, bytewise_stats.unclosed_quote_line);
+  }
+}
+
+}  // namespace
