@@ -9,6 +9,7 @@
 
 #include "core/result_codes.h"
 #include "input/input_stream.h"
+#include "input/token_syntax.h"
 #include "services/memory_blocks.h"
 #include "worksheet/conversion_setup.h"
 #include "worksheet/lotus_records.h"
@@ -130,6 +131,65 @@ inline void append_byte(ConversionInstance& c, uint8_t byte) {
   if (s.line_write_position - s.line_buffer >= LINE_FLUSH_LIMIT) flush_full_line(c);
 }
 
+// The TAB token as it stands in the document: introducer, mark, name, end.
+constexpr uint8_t TAB_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
+constexpr std::size_t TAB_TOKEN_SIZE = sizeof TAB_TOKEN;
+
+// Takes the run of cells that comes next once the text has started: text
+// bytes (0x20 to 0x7F) and whole TAB tokens between them, exactly as the
+// byte-at-a-time loop and the token dispatch would take them. Every byte is
+// one that get_byte would give without anything else happening (no
+// pushed-back byte, no progress step that still does something, no refill:
+// plain_run_room), and the line takes every byte without reaching its
+// limit; the byte or token where either would no longer hold is left to
+// the main loop. Returns the number of input bytes taken.
+std::size_t take_cells_run(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  InputStream& in = c.input;
+  const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
+  if (used >= LINE_FLUSH_LIMIT - 1) return 0;
+  // The line takes this many bytes more before the next one would fill it.
+  auto line_room = static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used);
+  const std::size_t room = plain_run_room(c, SIZE_MAX);
+  if (room == 0) return 0;
+  const uint8_t* const from = in.read_position;
+  const uint8_t* r = from;
+  const uint8_t* const end = from + room;
+  const auto readable = static_cast<std::size_t>(in.buffer + in.input_buffer_size - from);
+  uint8_t* w = s.line_write_position;
+  bool tab_taken = false;
+  for (;;) {
+    const std::size_t n = std::min(static_cast<std::size_t>(end - r), line_room);
+    const std::size_t k = text_prefix(r, n, readable - static_cast<std::size_t>(r - from));
+    std::memcpy(w, r, k);
+    r += k;
+    w += k;
+    line_room -= k;
+    if (static_cast<std::size_t>(end - r) < TAB_TOKEN_SIZE ||
+        std::memcmp(r, TAB_TOKEN, TAB_TOKEN_SIZE) != 0) {
+      break;
+    }
+    // The tab the token stands for, unless an EAT already put it there.
+    if (c.tokens.pending_tab_position == w) {
+      c.tokens.pending_tab_position = nullptr;
+    } else {
+      if (line_room == 0) break;
+      *w++ = 0x09;
+      --line_room;
+    }
+    r += TAB_TOKEN_SIZE;
+    tab_taken = true;
+  }
+  if (tab_taken) {
+    // The name the dispatch keeps of the last token it read.
+    std::memcpy(s.token_name, TAB_TOKEN + 2, 3);
+  }
+  s.line_write_position = w;
+  const auto taken = static_cast<std::size_t>(r - from);
+  skip_plain_run(c, taken);
+  return taken;
+}
+
 }  // namespace
 
 void append_to_line(ConversionInstance& c, uint8_t byte) { append_byte(c, byte); }
@@ -157,17 +217,7 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
     // Once the text has started, a run of text goes to the line at once, up
     // to the last byte before the line is full; the byte that fills it, and
     // every byte the run cannot take, come through get_byte.
-    const InputStream& in = c.input;
-    if (s.text_started != 0 && in.read_position < in.end_position && *in.read_position >= 0x20 &&
-        *in.read_position <= 0x7F) {
-      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
-      if (used < LINE_FLUSH_LIMIT - 1) {
-        const std::size_t k = take_text_run(c, s.line_write_position,
-                                            static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
-        s.line_write_position += k;
-        if (k > 0) continue;
-      }
-    }
+    if (s.text_started != 0 && take_cells_run(c) > 0) continue;
     const int16_t b = get_byte(c);
     if (b <= 0) break;
     if (b >= 0x20 && b <= 0x7F) {
