@@ -102,6 +102,11 @@ bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t
   const std::size_t n = length - 1;
   const NumberText number = examine_number_text(c.numbers, text, n);
   if (!number.number) return false;
+  if (number.value_read) {
+    // The common notations: the pass read the value as well.
+    write_number_record(c, number.format_byte, number.value);
+    return true;
+  }
   const std::size_t size = length + 1;
   char local[SHORT_NUMBER_TEXT];
   char* digits = local;
@@ -130,6 +135,40 @@ inline void append_byte(ConversionInstance& c, uint8_t byte) {
   *s.line_write_position++ = byte;
   if (s.line_write_position - s.line_buffer >= LINE_FLUSH_LIMIT) flush_full_line(c);
 }
+
+// Copies the text bytes (0x20 to 0x7F) at the start of [from, from + n) to
+// to and returns their number, as text_prefix counts them and from the
+// same words: each word read is written whole, so up to seven bytes after
+// the text go into the line as well, inside its buffer (the line holds at
+// most LINE_FLUSH_LIMIT - 1 bytes here), where the next bytes of the line
+// or its 0 byte overwrite them. Only readable bytes from from on are read.
+std::size_t copy_text_prefix(uint8_t* to, const uint8_t* from, std::size_t n,
+                             std::size_t readable) {
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    while (k < n && k + 8 <= readable) {
+      uint64_t w;
+      std::memcpy(&w, from + k, 8);
+      std::memcpy(to + k, &w, 8);
+      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      if (mask != 0) {
+        k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+        return k < n ? k : n;
+      }
+      k += 8;
+    }
+    if (k >= n) return n;
+  }
+  while (k < n && from[k] >= 0x20 && from[k] <= 0x7F) {
+    to[k] = from[k];
+    ++k;
+  }
+  return k;
+}
+
+static_assert(LINE_BUFFER_SIZE - (LINE_FLUSH_LIMIT - 1) >= 8);
 
 // The TAB token as it stands in the document: introducer, mark, name, end.
 constexpr uint8_t TAB_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
@@ -160,8 +199,7 @@ std::size_t take_cells_run(ConversionInstance& c) {
   bool tab_taken = false;
   for (;;) {
     const std::size_t n = std::min(static_cast<std::size_t>(end - r), line_room);
-    const std::size_t k = text_prefix(r, n, readable - static_cast<std::size_t>(r - from));
-    std::memcpy(w, r, k);
+    const std::size_t k = copy_text_prefix(w, r, n, readable - static_cast<std::size_t>(r - from));
     r += k;
     w += k;
     line_room -= k;
