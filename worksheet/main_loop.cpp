@@ -44,27 +44,30 @@ constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 // place in the mask (a borrow may set those above it too, never one below),
 // so the lowest one set is the first of them. The words read stay inside
 // the line buffer: the line's 0 lies more than eight bytes before its end.
-const uint8_t* field_end(const uint8_t* p) {
+// Every word read is copied to to as well: the field and up to seven bytes
+// after it (its end and what follows in the line).
+static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
+const uint8_t* copy_field(uint8_t* to, const uint8_t* p) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t ONES = 0x0101010101010101ULL;
     constexpr uint64_t HIGH = 0x8080808080808080ULL;
     for (;;) {
       uint64_t w;
       std::memcpy(&w, p, 8);
+      std::memcpy(to, &w, 8);
       const uint64_t tabs = w ^ (0x09 * ONES);
       const uint64_t mask = (((w - ONES) & ~w) | ((tabs - ONES) & ~tabs)) & HIGH;
       if (mask != 0) return p + std::countr_zero(mask) / 8;
       p += 8;
+      to += 8;
     }
   }
-  while (*p != 0 && *p != 0x09) ++p;
+  while (*p != 0 && *p != 0x09) *to++ = *p++;
   return p;
 }
 
-static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
-
 // Copies a piece of the line eight bytes at a time: up to seven bytes past
-// its end are read from the line (inside its buffer, as for field_end) and
+// its end are read from the line (inside its buffer, as for copy_field) and
 // written after it, where the next text, its 0 byte or the block's slack
 // go.
 constexpr std::size_t COPY_SLACK = 8;
@@ -287,11 +290,16 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   WorksheetState& s = c.sheet;
   // The slots are empty here: a conversion starts with them empty and every
   // row's write_row empties them again, so only the filled ones are set.
-  // First each slot is pointed at its piece of the line, then all pieces
-  // are copied into one block, each behind the label prefix and before a 0.
+  // The pieces are laid out on the stack as the row's block holds them,
+  // each behind the label prefix and before a 0, while the line is read;
+  // then the block of their size is taken and they go into it in one copy.
+  // A line never holds more than fits the layout, nor the block.
+  constexpr std::size_t ROW_TEXT_ROOM = LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK;
+  static_assert(ROW_TEXT_ROOM <= MAX_BLOCK_REQUEST);
+  char staging[ROW_TEXT_ROOM];
   const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
   int k = 0;
-  std::size_t total = 0;
+  char* at = staging;
   const uint8_t* p = line_start;
   while (*p != 0 && k < MAX_COLUMNS) {
     if (*p == 0x09) {
@@ -299,7 +307,9 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       ++p;
       continue;
     }
-    const uint8_t* e = field_end(p);
+    // The field is copied behind the prefix as it is scanned.
+    const uint8_t* e = copy_field(reinterpret_cast<uint8_t*>(at + 1), p);
+    bool copied = true;
     while (p < e && k < MAX_COLUMNS) {
       const uint8_t* cut = e;
       const int16_t w = s.column_widths[k];
@@ -307,19 +317,24 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       // The whole piece goes into the cell, however long: a field is never
       // shortened to fit a fixed buffer.
       const auto n = static_cast<std::size_t>(cut - p);
-      s.cell_slots[k] = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
+      at[0] = static_cast<char>(LABEL_PREFIX);
+      // The pieces after the first of a field it was cut into are copied
+      // again to their places.
+      if (!copied) copy_piece(at + 1, reinterpret_cast<const char*>(p), n);
+      copied = false;
+      at[n + 1] = '\0';
+      s.cell_slots[k] = at;
       s.cell_lengths[k] = static_cast<uint16_t>(n + 1);
-      total += n + 2;
+      at += n + 2;
       ++k;
       s.used_slots = static_cast<int16_t>(k);
       p = cut;
       if (*p == 0x09) ++p;
     }
   }
+  const auto total = static_cast<std::size_t>(at - staging);
   if (total == 0) return;
-  // One block holds the row's texts, and room for the last eight bytes a
-  // copy below may write past them; a line never holds more than fits one.
-  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK <= MAX_BLOCK_REQUEST);
+  // Room too for the last eight bytes a copy may write past the texts.
   auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total + COPY_SLACK)));
   if (block == nullptr) {
     for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
@@ -327,16 +342,9 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
     fail_conversion(c, RESULT_NO_MEMORY);
   }
   s.row_cells = block;
-  char* at = block;
+  std::memcpy(block, staging, total);
   for (int i = 0; i < k; ++i) {
-    const char* piece = s.cell_slots[i];
-    if (piece == nullptr) continue;
-    const std::size_t n = s.cell_lengths[i] - 1u;
-    at[0] = static_cast<char>(LABEL_PREFIX);
-    copy_piece(at + 1, piece, n);
-    at[n + 1] = '\0';
-    s.cell_slots[i] = at;
-    at += n + 2;
+    if (s.cell_slots[i] != nullptr) s.cell_slots[i] = block + (s.cell_slots[i] - staging);
   }
 }
 
