@@ -268,7 +268,25 @@ TEST(NumberFormatTest, ReadsTheCommonShapesAsTheEarlierReadingDid) {
                                "1,000.00%",
                                "<1,000.5%>",
                                "+$5%",
-                               "$+5%"};
+                               "$+5%",
+                               "7.2E3",
+                               "7.2E-3",
+                               "-7.2e+3",
+                               "5.e3",
+                               "5e",
+                               "5e-",
+                               "5e1234",
+                               "5e12345",
+                               "(7.2E3",
+                               "<7.2E3>",
+                               "1.5e3%",
+                               "1,234.5e2",
+                               "$1,234e1",
+                               "1.2e-30",
+                               "1e22",
+                               "1e23",
+                               "0e99",
+                               "5e3e3"};
   const char* const CURRENCIES[] = {"$", "f", "", "dm", "e", ",", ".", "-", "5", "("};
   for (const char* currency : CURRENCIES) {
     for (int16_t default_comma = 0; default_comma <= 1; ++default_comma) {

@@ -329,16 +329,17 @@ bool value_of_survey(const Survey& v, const NumberText& number, double& value) {
 enum class Common { UNDECIDED, NUMBER, LABEL };
 
 // The shapes most cells have, read in one tight pass:
-//   [any of ( < currency, and one sign] digits[,digits...][.digits] [any of % ) > currency]
+//   [any of ( < currency, and one sign] digits[,digits...][.digits]
+//   then [any of % ) > currency] or an exponent e[sign]digits that ends it
 // with what the general pass gives such a text, as long as nothing of the
 // conversion's settings can change it (the caller sees to that: a single
 // currency character that no number is written with, a period as the
 // separator unless the text says otherwise). In these shapes the period is
 // the decimal point (commas stand only before it), the sign is the first
 // character a number keeps, and the first format key present is, in its
-// order, %, the currency, the comma, the sign, then < or ( as a minus. A
-// minus after a digit with no exponent letter after it makes the text a
-// label. UNDECIDED, with nothing decided, for any other text and for one
+// order, the exponent letter, %, the currency, the comma, the sign, then
+// < or ( as a minus. A minus after a digit with no exponent letter after it
+// makes the text a label. UNDECIDED, with nothing decided, for any other text and for one
 // whose value the general pass leaves to the general reading.
 Common read_common_number(const char* text, std::size_t length, char currency, NumberText& number) {
   constexpr uint32_t SEEN_PAREN = 1;
@@ -395,6 +396,23 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
     }
     digits += fraction;
   }
+  // An exponent right after a digit, of one to four digits, that ends the
+  // text: the first format key is then the exponent letter.
+  int exponent = 0;
+  bool exponent_letter = false;
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    if (i == 0 || !is_digit(text[i - 1])) return Common::UNDECIDED;
+    std::size_t j = i + 1;
+    const bool exponent_negative = j < length && text[j] == '-';
+    if (j < length && (text[j] == '-' || text[j] == '+')) ++j;
+    const std::size_t from = j;
+    int v = 0;
+    while (j < length && is_digit(text[j]) && j - from < 4) v = v * 10 + (text[j++] - '0');
+    if (j == from || j != length) return Common::UNDECIDED;
+    exponent = exponent_negative ? -v : v;
+    exponent_letter = true;
+    i = j;
+  }
   for (; i < length; ++i) {
     const char ch = text[i];
     if (ch == '%') {
@@ -405,15 +423,20 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
       return Common::UNDECIDED;
     }
   }
+  const int scale = exponent - static_cast<int>(fraction);
   if (digits == 0 || digits > MAX_GATHERED_DIGITS || mantissa > EXACT_INTEGER_LIMIT ||
-      fraction > MAX_EXACT_POWER) {
+      scale > MAX_EXACT_POWER || scale < -MAX_EXACT_POWER) {
     return Common::UNDECIDED;
   }
   uint8_t type = FORMAT_FIXED;
   char minus_key = 0;
   bool negative = sign == '-';
   const bool percent = (seen & SEEN_PERCENT) != 0;
-  if (percent) {
+  if (exponent_letter) {
+    // Nothing follows the exponent, so no percent sign comes before the
+    // letter among the keys.
+    type = FORMAT_SCIENTIFIC;
+  } else if (percent) {
     type = FORMAT_PERCENT;
   } else if ((seen & SEEN_CURRENCY) != 0) {
     type = FORMAT_CURRENCY;
@@ -430,11 +453,12 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
   }
   const auto decimals = static_cast<uint8_t>(fraction < MAX_DECIMALS ? fraction : MAX_DECIMALS);
   double value = static_cast<double>(mantissa);
-  if (mantissa != 0) value /= EXACT_POWERS[fraction];
+  if (mantissa != 0) value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
   if (negative) value = -value;
   if (percent) value *= PERCENT_SCALE;
-  number = NumberText{true, false, static_cast<uint8_t>(type | decimals), percent, minus_key, false,
-                      true, value};
+  number = NumberText{true,    false,     static_cast<uint8_t>(type | decimals),
+                      percent, minus_key, exponent_letter,
+                      true,    value};
   return Common::NUMBER;
 }
 
