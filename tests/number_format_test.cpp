@@ -286,7 +286,28 @@ TEST(NumberFormatTest, ReadsTheCommonShapesAsTheEarlierReadingDid) {
                                "1e22",
                                "1e23",
                                "0e99",
-                               "5e3e3"};
+                               "5e3e3",
+                               "86.622.387,6",
+                               "1.234,5",
+                               "1.5,3",
+                               "-1.234.567,89",
+                               "(1.234,5)",
+                               "<1.234,5>",
+                               "$1.234,50",
+                               "1.234,5%",
+                               "1.234,5$",
+                               "1.2.3",
+                               "1..2,3",
+                               ".1,5",
+                               "1.,5",
+                               "1.234,",
+                               "1.234,5,6",
+                               "1.234,5.6",
+                               "1.234,5e3",
+                               "1.234,5-",
+                               "1-234.5,6",
+                               "1,234.5,6",
+                               "1.234.567.890.123.456.789,12"};
   const char* const CURRENCIES[] = {"$", "f", "", "dm", "e", ",", ".", "-", "5", "("};
   for (const char* currency : CURRENCIES) {
     for (int16_t default_comma = 0; default_comma <= 1; ++default_comma) {

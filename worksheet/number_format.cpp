@@ -338,7 +338,9 @@ enum class Common { UNDECIDED, NUMBER, LABEL };
 // the decimal point (commas stand only before it), the sign is the first
 // character a number keeps, and the first format key present is, in its
 // order, the exponent letter, %, the currency, the comma, the sign, then
-// < or ( as a minus. A minus after a digit with no exponent letter after it
+// < or ( as a minus. Digits grouped by periods before one comma, as in
+// 1.234.567,89, take the comma as the point and the periods as the
+// thousands separator instead. A minus after a digit with no exponent letter after it
 // makes the text a label. UNDECIDED, with nothing decided, for any other text and for one
 // whose value the general pass leaves to the general reading.
 Common read_common_number(const char* text, std::size_t length, char currency, NumberText& number) {
@@ -387,7 +389,9 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
     return Common::UNDECIDED;
   }
   std::size_t fraction = 0;
-  if (i < length && text[i] == '.') {
+  const std::size_t integer_digits = digits;
+  const bool period = i < length && text[i] == '.';
+  if (period) {
     for (++i; i < length; ++i) {
       const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
       if (d > 9) break;
@@ -395,6 +399,33 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
       ++fraction;
     }
     digits += fraction;
+  }
+  // Periods that group the digits, after a digit and before one comma, and
+  // no comma before them: the comma is then the decimal point, whether one
+  // period or more came before it, and every period goes.
+  bool decimal_comma = false;
+  if (period && !comma && integer_digits > 0 && i < length && (text[i] == '.' || text[i] == ',')) {
+    for (; i < length && text[i] != ','; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+      if (d <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++digits;
+      } else if (text[i] != '.') {
+        return Common::UNDECIDED;
+      }
+    }
+    // Periods alone: the second one ends the number, the general way.
+    if (i == length) return Common::UNDECIDED;
+    fraction = 0;
+    for (++i; i < length; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+      if (d > 9) break;
+      mantissa = mantissa * 10 + d;
+      ++fraction;
+    }
+    digits += fraction;
+    if (i < length && (text[i] == 'e' || text[i] == 'E')) return Common::UNDECIDED;
+    decimal_comma = true;
   }
   // An exponent right after a digit, of one to four digits, that ends the
   // text: the first format key is then the exponent letter.
@@ -440,7 +471,9 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
     type = FORMAT_PERCENT;
   } else if ((seen & SEEN_CURRENCY) != 0) {
     type = FORMAT_CURRENCY;
-  } else if (comma) {
+  } else if (comma || decimal_comma) {
+    // The thousands separator: the comma, or the period with a decimal
+    // comma.
     type = FORMAT_COMMA;
   } else if (sign != 0) {
     // The sign is the key: the fixed format.
@@ -456,8 +489,8 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
   if (mantissa != 0) value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
   if (negative) value = -value;
   if (percent) value *= PERCENT_SCALE;
-  number = NumberText{true,    false,     static_cast<uint8_t>(type | decimals),
-                      percent, minus_key, exponent_letter,
+  number = NumberText{true,    decimal_comma, static_cast<uint8_t>(type | decimals),
+                      percent, minus_key,     exponent_letter,
                       true,    value};
   return Common::NUMBER;
 }
