@@ -176,10 +176,14 @@ static_assert(LINE_BUFFER_SIZE - (LINE_FLUSH_LIMIT - 1) >= 8);
 // The TAB token as it stands in the document: introducer, mark, name, end.
 constexpr uint8_t TAB_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
 constexpr std::size_t TAB_TOKEN_SIZE = sizeof TAB_TOKEN;
+// The HNL token, of the same size.
+constexpr uint8_t HNL_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'H', 'N', 'L', TOKEN_END};
+static_assert(sizeof HNL_TOKEN == TAB_TOKEN_SIZE);
 
 // Takes the run of cells that comes next once the text has started: text
-// bytes (0x20 to 0x7F) and whole TAB tokens between them, exactly as the
-// byte-at-a-time loop and the token dispatch would take them. Every byte is
+// bytes (0x20 to 0x7F) and whole TAB tokens between them, up to an HNL
+// token that ends the run and its row, exactly as the byte-at-a-time loop
+// and the token dispatch would take them and in the same order. Every byte is
 // one that get_byte would give without anything else happening (no
 // pushed-back byte, no progress step that still does something, no refill:
 // plain_run_room), and the line takes every byte without reaching its
@@ -200,14 +204,21 @@ std::size_t take_cells_run(ConversionInstance& c) {
   const auto readable = static_cast<std::size_t>(in.buffer + in.input_buffer_size - from);
   uint8_t* w = s.line_write_position;
   bool tab_taken = false;
+  bool hard_new_line = false;
   for (;;) {
     const std::size_t n = std::min(static_cast<std::size_t>(end - r), line_room);
     const std::size_t k = copy_text_prefix(w, r, n, readable - static_cast<std::size_t>(r - from));
     r += k;
     w += k;
     line_room -= k;
-    if (static_cast<std::size_t>(end - r) < TAB_TOKEN_SIZE ||
-        std::memcmp(r, TAB_TOKEN, TAB_TOKEN_SIZE) != 0) {
+    if (static_cast<std::size_t>(end - r) < TAB_TOKEN_SIZE) break;
+    if (std::memcmp(r, TAB_TOKEN, TAB_TOKEN_SIZE) != 0) {
+      if (std::memcmp(r, HNL_TOKEN, TAB_TOKEN_SIZE) == 0) {
+        // The row's end: the bytes up to it are taken first, as the
+        // token dispatch takes a token before it acts.
+        r += TAB_TOKEN_SIZE;
+        hard_new_line = true;
+      }
       break;
     }
     // The tab the token stands for, unless an EAT already put it there.
@@ -228,6 +239,9 @@ std::size_t take_cells_run(ConversionInstance& c) {
   s.line_write_position = w;
   const auto taken = static_cast<std::size_t>(r - from);
   skip_plain_run(c, taken);
+  if (hard_new_line && act_on_hard_new_line(c, s.line_buffer, &s.line_write_position)) {
+    s.line_write_position = s.line_buffer;
+  }
   return taken;
 }
 
