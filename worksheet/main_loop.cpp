@@ -105,12 +105,14 @@ bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t
   const std::size_t n = length - 1;
   const NumberText number = examine_number_text(c.numbers, text, n);
   if (!number.number) return false;
-  if (number.value_read) {
-    // The common notations: the pass read the value as well.
+  const std::size_t size = length + 1;
+  if (number.value_read && size <= SHORT_NUMBER_TEXT) {
+    // The common notations: the pass read the value as well. A longer text
+    // still takes its block for the plain number, so that the conversion
+    // asks for memory as it always did.
     write_number_record(c, number.format_byte, number.value);
     return true;
   }
-  const std::size_t size = length + 1;
   char local[SHORT_NUMBER_TEXT];
   char* digits = local;
   if (size > sizeof local) {
