@@ -189,5 +189,149 @@ TEST(NumberFormatTest, ReadsEveryTextAsTheEarlierReadingDid) {
   EXPECT_GT(numbers, 100000) << "the texts are too seldom numbers to compare the readings";
 }
 
+// The shapes most cells have, which the reading takes a short way for:
+// prefixes of signs, currency and opening marks, grouped digits, decimals,
+// closing marks and percent, each next to its neighbours that take the
+// general way (a second sign, a comma after the point, an exponent, a
+// hyphen after a digit), under currencies that allow the short way and
+// some that do not.
+TEST(NumberFormatTest, ReadsTheCommonShapesAsTheEarlierReadingDid) {
+  const char* const TEXTS[] = {"0",
+                               "-0",
+                               "+0",
+                               "-0.000",
+                               "7",
+                               "12.",
+                               ".5",
+                               "-.5",
+                               "(.5)",
+                               "<.5>",
+                               "1.5%",
+                               "-1.5%",
+                               "(1.5%)",
+                               "$1,234.56",
+                               "-$1,234.56",
+                               "$-1,234.56",
+                               "($1,234.56)",
+                               "(1,234.56)",
+                               "<1,234>",
+                               "1,234,567",
+                               "1,,2",
+                               "12,",
+                               ",12",
+                               "1.2,3",
+                               "1.2.3",
+                               "+-5",
+                               "-+5",
+                               "--5",
+                               "5-",
+                               "06-18-84",
+                               "5-e3",
+                               "5-E3",
+                               "1-2e",
+                               "$5$",
+                               "5$",
+                               "$$5",
+                               "%5",
+                               "5%%",
+                               "(<5>)",
+                               "<(5)>",
+                               "(5",
+                               "5)",
+                               ")5",
+                               "5>)",
+                               "(-5)",
+                               "-(5)",
+                               "<-5>",
+                               "-<5>",
+                               "f5",
+                               "F5",
+                               "5f",
+                               "1.2345678901234567",
+                               "0.00000000000000000000001",
+                               "12345678901234567890",
+                               "9007199254740993",
+                               "9007199254740992",
+                               "123456.1234567890123456",
+                               "1.5e3",
+                               "$1.5e3",
+                               "(1.5E3)",
+                               "5 ",
+                               " 5",
+                               "-",
+                               "$",
+                               "()",
+                               "<>",
+                               "%",
+                               "-.",
+                               ".",
+                               "1,000.00%",
+                               "<1,000.5%>",
+                               "+$5%",
+                               "$+5%",
+                               "7.2E3",
+                               "7.2E-3",
+                               "-7.2e+3",
+                               "5.e3",
+                               "5e",
+                               "5e-",
+                               "5e1234",
+                               "5e12345",
+                               "(7.2E3",
+                               "<7.2E3>",
+                               "1.5e3%",
+                               "1,234.5e2",
+                               "$1,234e1",
+                               "1.2e-30",
+                               "1e22",
+                               "1e23",
+                               "0e99",
+                               "5e3e3",
+                               "86.622.387,6",
+                               "1.234,5",
+                               "1.5,3",
+                               "-1.234.567,89",
+                               "(1.234,5)",
+                               "<1.234,5>",
+                               "$1.234,50",
+                               "1.234,5%",
+                               "1.234,5$",
+                               "1.2.3",
+                               "1..2,3",
+                               ".1,5",
+                               "1.,5",
+                               "1.234,",
+                               "1.234,5,6",
+                               "1.234,5.6",
+                               "1.234,5e3",
+                               "1.234,5-",
+                               "1-234.5,6",
+                               "1,234.5,6",
+                               "1.234.567.890.123.456.789,12"};
+  const char* const CURRENCIES[] = {"$", "f", "", "dm", "e", ",", ".", "-", "5", "("};
+  for (const char* currency : CURRENCIES) {
+    for (int16_t default_comma = 0; default_comma <= 1; ++default_comma) {
+      const NumberState state = number_state(currency, default_comma);
+      for (const std::string text : TEXTS) {
+        SCOPED_TRACE("text '" + text + "', currency '" + currency + "', decimal comma " +
+                     std::to_string(default_comma));
+        const testing::reference::NumberCell expected =
+            testing::reference::number_cell(state, text);
+        const NumberText number = examine_number_text(state, text.data(), text.size());
+        ASSERT_EQ(number.number, expected.number);
+        if (!number.number) continue;
+        ASSERT_EQ(number.format_byte, expected.format_byte);
+        std::vector<char> digits(text.size() + 1);
+        const std::optional<double> value =
+            read_number_value(number, text.data(), text.size(), digits.data());
+        ASSERT_EQ(value.has_value(), expected.value.has_value());
+        if (value) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(*value), std::bit_cast<uint64_t>(*expected.value));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zrz

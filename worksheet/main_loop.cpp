@@ -9,6 +9,7 @@
 
 #include "core/result_codes.h"
 #include "input/input_stream.h"
+#include "input/token_syntax.h"
 #include "services/memory_blocks.h"
 #include "worksheet/conversion_setup.h"
 #include "worksheet/lotus_records.h"
@@ -43,27 +44,30 @@ constexpr std::size_t SHORT_NUMBER_TEXT = 64;
 // place in the mask (a borrow may set those above it too, never one below),
 // so the lowest one set is the first of them. The words read stay inside
 // the line buffer: the line's 0 lies more than eight bytes before its end.
-const uint8_t* field_end(const uint8_t* p) {
+// Every word read is copied to to as well: the field and up to seven bytes
+// after it (its end and what follows in the line).
+static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
+const uint8_t* copy_field(uint8_t* to, const uint8_t* p) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t ONES = 0x0101010101010101ULL;
     constexpr uint64_t HIGH = 0x8080808080808080ULL;
     for (;;) {
       uint64_t w;
       std::memcpy(&w, p, 8);
+      std::memcpy(to, &w, 8);
       const uint64_t tabs = w ^ (0x09 * ONES);
       const uint64_t mask = (((w - ONES) & ~w) | ((tabs - ONES) & ~tabs)) & HIGH;
       if (mask != 0) return p + std::countr_zero(mask) / 8;
       p += 8;
+      to += 8;
     }
   }
-  while (*p != 0 && *p != 0x09) ++p;
+  while (*p != 0 && *p != 0x09) *to++ = *p++;
   return p;
 }
 
-static_assert(LINE_BUFFER_SIZE - LINE_FLUSH_LIMIT >= 8);
-
 // Copies a piece of the line eight bytes at a time: up to seven bytes past
-// its end are read from the line (inside its buffer, as for field_end) and
+// its end are read from the line (inside its buffer, as for copy_field) and
 // written after it, where the next text, its 0 byte or the block's slack
 // go.
 constexpr std::size_t COPY_SLACK = 8;
@@ -102,6 +106,13 @@ bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t
   const NumberText number = examine_number_text(c.numbers, text, n);
   if (!number.number) return false;
   const std::size_t size = length + 1;
+  if (number.value_read && size <= SHORT_NUMBER_TEXT) {
+    // The common notations: the pass read the value as well. A longer text
+    // still takes its block for the plain number, so that the conversion
+    // asks for memory as it always did.
+    write_number_record(c, number.format_byte, number.value);
+    return true;
+  }
   char local[SHORT_NUMBER_TEXT];
   char* digits = local;
   if (size > sizeof local) {
@@ -128,6 +139,112 @@ inline void append_byte(ConversionInstance& c, uint8_t byte) {
   WorksheetState& s = c.sheet;
   *s.line_write_position++ = byte;
   if (s.line_write_position - s.line_buffer >= LINE_FLUSH_LIMIT) flush_full_line(c);
+}
+
+// Copies the text bytes (0x20 to 0x7F) at the start of [from, from + n) to
+// to and returns their number, as text_prefix counts them and from the
+// same words: each word read is written whole, so up to seven bytes after
+// the text go into the line as well, inside its buffer (the line holds at
+// most LINE_FLUSH_LIMIT - 1 bytes here), where the next bytes of the line
+// or its 0 byte overwrite them. Only readable bytes from from on are read.
+std::size_t copy_text_prefix(uint8_t* to, const uint8_t* from, std::size_t n,
+                             std::size_t readable) {
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGH = 0x8080808080808080ULL;
+    while (k < n && k + 8 <= readable) {
+      uint64_t w;
+      std::memcpy(&w, from + k, 8);
+      std::memcpy(to + k, &w, 8);
+      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      if (mask != 0) {
+        k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+        return k < n ? k : n;
+      }
+      k += 8;
+    }
+    if (k >= n) return n;
+  }
+  while (k < n && from[k] >= 0x20 && from[k] <= 0x7F) {
+    to[k] = from[k];
+    ++k;
+  }
+  return k;
+}
+
+static_assert(LINE_BUFFER_SIZE - (LINE_FLUSH_LIMIT - 1) >= 8);
+
+// The TAB token as it stands in the document: introducer, mark, name, end.
+constexpr uint8_t TAB_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'T', 'A', 'B', TOKEN_END};
+constexpr std::size_t TAB_TOKEN_SIZE = sizeof TAB_TOKEN;
+// The HNL token, of the same size.
+constexpr uint8_t HNL_TOKEN[] = {TOKEN_ESCAPE, TOKEN_MARK, 'H', 'N', 'L', TOKEN_END};
+static_assert(sizeof HNL_TOKEN == TAB_TOKEN_SIZE);
+
+// Takes the run of cells that comes next once the text has started: text
+// bytes (0x20 to 0x7F) and whole TAB tokens between them, up to an HNL
+// token that ends the run and its row, exactly as the byte-at-a-time loop
+// and the token dispatch would take them and in the same order. Every byte is
+// one that get_byte would give without anything else happening (no
+// pushed-back byte, no progress step that still does something, no refill:
+// plain_run_room), and the line takes every byte without reaching its
+// limit; the byte or token where either would no longer hold is left to
+// the main loop. Returns the number of input bytes taken.
+std::size_t take_cells_run(ConversionInstance& c) {
+  WorksheetState& s = c.sheet;
+  InputStream& in = c.input;
+  const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
+  if (used >= LINE_FLUSH_LIMIT - 1) return 0;
+  // The line takes this many bytes more before the next one would fill it.
+  auto line_room = static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used);
+  const std::size_t room = plain_run_room(c, SIZE_MAX);
+  if (room == 0) return 0;
+  const uint8_t* const from = in.read_position;
+  const uint8_t* r = from;
+  const uint8_t* const end = from + room;
+  const auto readable = static_cast<std::size_t>(in.buffer + in.input_buffer_size - from);
+  uint8_t* w = s.line_write_position;
+  bool tab_taken = false;
+  bool hard_new_line = false;
+  for (;;) {
+    const std::size_t n = std::min(static_cast<std::size_t>(end - r), line_room);
+    const std::size_t k = copy_text_prefix(w, r, n, readable - static_cast<std::size_t>(r - from));
+    r += k;
+    w += k;
+    line_room -= k;
+    if (static_cast<std::size_t>(end - r) < TAB_TOKEN_SIZE) break;
+    if (std::memcmp(r, TAB_TOKEN, TAB_TOKEN_SIZE) != 0) {
+      if (std::memcmp(r, HNL_TOKEN, TAB_TOKEN_SIZE) == 0) {
+        // The row's end: the bytes up to it are taken first, as the
+        // token dispatch takes a token before it acts.
+        r += TAB_TOKEN_SIZE;
+        hard_new_line = true;
+      }
+      break;
+    }
+    // The tab the token stands for, unless an EAT already put it there.
+    if (c.tokens.pending_tab_position == w) {
+      c.tokens.pending_tab_position = nullptr;
+    } else {
+      if (line_room == 0) break;
+      *w++ = 0x09;
+      --line_room;
+    }
+    r += TAB_TOKEN_SIZE;
+    tab_taken = true;
+  }
+  if (tab_taken) {
+    // The name the dispatch keeps of the last token it read.
+    std::memcpy(s.token_name, TAB_TOKEN + 2, 3);
+  }
+  s.line_write_position = w;
+  const auto taken = static_cast<std::size_t>(r - from);
+  skip_plain_run(c, taken);
+  if (hard_new_line && act_on_hard_new_line(c, s.line_buffer, &s.line_write_position)) {
+    s.line_write_position = s.line_buffer;
+  }
+  return taken;
 }
 
 }  // namespace
@@ -157,17 +274,7 @@ void run_main_loop(ConversionInstance& c, int16_t count, char** list) {
     // Once the text has started, a run of text goes to the line at once, up
     // to the last byte before the line is full; the byte that fills it, and
     // every byte the run cannot take, come through get_byte.
-    const InputStream& in = c.input;
-    if (s.text_started != 0 && in.read_position < in.end_position && *in.read_position >= 0x20 &&
-        *in.read_position <= 0x7F) {
-      const std::ptrdiff_t used = s.line_write_position - s.line_buffer;
-      if (used < LINE_FLUSH_LIMIT - 1) {
-        const std::size_t k = take_text_run(c, s.line_write_position,
-                                            static_cast<std::size_t>(LINE_FLUSH_LIMIT - 1 - used));
-        s.line_write_position += k;
-        if (k > 0) continue;
-      }
-    }
+    if (s.text_started != 0 && take_cells_run(c) > 0) continue;
     const int16_t b = get_byte(c);
     if (b <= 0) break;
     if (b >= 0x20 && b <= 0x7F) {
@@ -199,11 +306,16 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
   WorksheetState& s = c.sheet;
   // The slots are empty here: a conversion starts with them empty and every
   // row's write_row empties them again, so only the filled ones are set.
-  // First each slot is pointed at its piece of the line, then all pieces
-  // are copied into one block, each behind the label prefix and before a 0.
+  // The pieces are laid out on the stack as the row's block holds them,
+  // each behind the label prefix and before a 0, while the line is read;
+  // then the block of their size is taken and they go into it in one copy.
+  // A line never holds more than fits the layout, nor the block.
+  constexpr std::size_t ROW_TEXT_ROOM = LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK;
+  static_assert(ROW_TEXT_ROOM <= MAX_BLOCK_REQUEST);
+  char staging[ROW_TEXT_ROOM];
   const bool cutting = c.setup.target_mode != TARGET_2X_NO_EXTRA_PARSING;
   int k = 0;
-  std::size_t total = 0;
+  char* at = staging;
   const uint8_t* p = line_start;
   while (*p != 0 && k < MAX_COLUMNS) {
     if (*p == 0x09) {
@@ -211,7 +323,9 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       ++p;
       continue;
     }
-    const uint8_t* e = field_end(p);
+    // The field is copied behind the prefix as it is scanned.
+    const uint8_t* e = copy_field(reinterpret_cast<uint8_t*>(at + 1), p);
+    bool copied = true;
     while (p < e && k < MAX_COLUMNS) {
       const uint8_t* cut = e;
       const int16_t w = s.column_widths[k];
@@ -219,19 +333,24 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
       // The whole piece goes into the cell, however long: a field is never
       // shortened to fit a fixed buffer.
       const auto n = static_cast<std::size_t>(cut - p);
-      s.cell_slots[k] = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
+      at[0] = static_cast<char>(LABEL_PREFIX);
+      // The pieces after the first of a field it was cut into are copied
+      // again to their places.
+      if (!copied) copy_piece(at + 1, reinterpret_cast<const char*>(p), n);
+      copied = false;
+      at[n + 1] = '\0';
+      s.cell_slots[k] = at;
       s.cell_lengths[k] = static_cast<uint16_t>(n + 1);
-      total += n + 2;
+      at += n + 2;
       ++k;
       s.used_slots = static_cast<int16_t>(k);
       p = cut;
       if (*p == 0x09) ++p;
     }
   }
+  const auto total = static_cast<std::size_t>(at - staging);
   if (total == 0) return;
-  // One block holds the row's texts, and room for the last eight bytes a
-  // copy below may write past them; a line never holds more than fits one.
-  static_assert(LINE_BUFFER_SIZE + 2 * MAX_COLUMNS + COPY_SLACK <= MAX_BLOCK_REQUEST);
+  // Room too for the last eight bytes a copy may write past the texts.
   auto* block = static_cast<char*>(mem_alloc(c, static_cast<uint16_t>(total + COPY_SLACK)));
   if (block == nullptr) {
     for (int i = 0; i < k; ++i) s.cell_slots[i] = nullptr;
@@ -239,16 +358,9 @@ void split_line(ConversionInstance& c, const uint8_t* line_start) {
     fail_conversion(c, RESULT_NO_MEMORY);
   }
   s.row_cells = block;
-  char* at = block;
+  std::memcpy(block, staging, total);
   for (int i = 0; i < k; ++i) {
-    const char* piece = s.cell_slots[i];
-    if (piece == nullptr) continue;
-    const std::size_t n = s.cell_lengths[i] - 1u;
-    at[0] = static_cast<char>(LABEL_PREFIX);
-    copy_piece(at + 1, piece, n);
-    at[n + 1] = '\0';
-    s.cell_slots[i] = at;
-    at += n + 2;
+    if (s.cell_slots[i] != nullptr) s.cell_slots[i] = block + (s.cell_slots[i] - staging);
   }
 }
 

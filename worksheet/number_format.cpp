@@ -325,6 +325,176 @@ bool value_of_survey(const Survey& v, const NumberText& number, double& value) {
   return true;
 }
 
+// What read_common_number decided.
+enum class Common { UNDECIDED, NUMBER, LABEL };
+
+// The shapes most cells have, read in one tight pass:
+//   [any of ( < currency, and one sign] digits[,digits...][.digits]
+//   then [any of % ) > currency] or an exponent e[sign]digits that ends it
+// with what the general pass gives such a text, as long as nothing of the
+// conversion's settings can change it (the caller sees to that: a single
+// currency character that no number is written with, a period as the
+// separator unless the text says otherwise). In these shapes the period is
+// the decimal point (commas stand only before it), the sign is the first
+// character a number keeps, and the first format key present is, in its
+// order, the exponent letter, %, the currency, the comma, the sign, then
+// < or ( as a minus. Digits grouped by periods before one comma, as in
+// 1.234.567,89, take the comma as the point and the periods as the
+// thousands separator instead. A minus after a digit with no exponent letter after it
+// makes the text a label. UNDECIDED, with nothing decided, for any other text and for one
+// whose value the general pass leaves to the general reading.
+Common read_common_number(const char* text, std::size_t length, char currency, NumberText& number) {
+  constexpr uint32_t SEEN_PAREN = 1;
+  constexpr uint32_t SEEN_ANGLE = 2;
+  constexpr uint32_t SEEN_CURRENCY = 4;
+  constexpr uint32_t SEEN_PERCENT = 8;
+  uint32_t seen = 0;
+  char sign = 0;
+  std::size_t i = 0;
+  for (; i < length; ++i) {
+    const char ch = text[i];
+    if (ch == '(') {
+      seen |= SEEN_PAREN;
+    } else if (ch == '<') {
+      seen |= SEEN_ANGLE;
+    } else if (ch == currency) {
+      seen |= SEEN_CURRENCY;
+    } else if ((ch == '-' || ch == '+') && sign == 0) {
+      sign = ch;
+    } else {
+      break;
+    }
+  }
+  uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  bool comma = false;
+  for (; i < length; ++i) {
+    const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+    if (d <= 9) {
+      mantissa = mantissa * 10 + d;
+      ++digits;
+    } else if (text[i] == ',' && digits > 0) {
+      comma = true;
+    } else {
+      break;
+    }
+  }
+  if (i < length && text[i] == '-' && digits > 0) {
+    // A hyphenated code, unless an exponent letter follows.
+    const char* const rest = text + i;
+    const std::size_t left = length - i;
+    if (std::memchr(rest, 'e', left) == nullptr && std::memchr(rest, 'E', left) == nullptr) {
+      return Common::LABEL;
+    }
+    return Common::UNDECIDED;
+  }
+  std::size_t fraction = 0;
+  const std::size_t integer_digits = digits;
+  const bool period = i < length && text[i] == '.';
+  if (period) {
+    for (++i; i < length; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+      if (d > 9) break;
+      mantissa = mantissa * 10 + d;
+      ++fraction;
+    }
+    digits += fraction;
+  }
+  // Periods that group the digits, after a digit and before one comma, and
+  // no comma before them: the comma is then the decimal point, whether one
+  // period or more came before it, and every period goes.
+  bool decimal_comma = false;
+  if (period && !comma && integer_digits > 0 && i < length && (text[i] == '.' || text[i] == ',')) {
+    for (; i < length && text[i] != ','; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+      if (d <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++digits;
+      } else if (text[i] != '.') {
+        return Common::UNDECIDED;
+      }
+    }
+    // Periods alone: the second one ends the number, the general way.
+    if (i == length) return Common::UNDECIDED;
+    fraction = 0;
+    for (++i; i < length; ++i) {
+      const auto d = static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0');
+      if (d > 9) break;
+      mantissa = mantissa * 10 + d;
+      ++fraction;
+    }
+    digits += fraction;
+    if (i < length && (text[i] == 'e' || text[i] == 'E')) return Common::UNDECIDED;
+    decimal_comma = true;
+  }
+  // An exponent right after a digit, of one to four digits, that ends the
+  // text: the first format key is then the exponent letter.
+  int exponent = 0;
+  bool exponent_letter = false;
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    if (i == 0 || !is_digit(text[i - 1])) return Common::UNDECIDED;
+    std::size_t j = i + 1;
+    const bool exponent_negative = j < length && text[j] == '-';
+    if (j < length && (text[j] == '-' || text[j] == '+')) ++j;
+    const std::size_t from = j;
+    int v = 0;
+    while (j < length && is_digit(text[j]) && j - from < 4) v = v * 10 + (text[j++] - '0');
+    if (j == from || j != length) return Common::UNDECIDED;
+    exponent = exponent_negative ? -v : v;
+    exponent_letter = true;
+    i = j;
+  }
+  for (; i < length; ++i) {
+    const char ch = text[i];
+    if (ch == '%') {
+      seen |= SEEN_PERCENT;
+    } else if (ch == currency) {
+      seen |= SEEN_CURRENCY;
+    } else if (ch != ')' && ch != '>') {
+      return Common::UNDECIDED;
+    }
+  }
+  const int scale = exponent - static_cast<int>(fraction);
+  if (digits == 0 || digits > MAX_GATHERED_DIGITS || mantissa > EXACT_INTEGER_LIMIT ||
+      scale > MAX_EXACT_POWER || scale < -MAX_EXACT_POWER) {
+    return Common::UNDECIDED;
+  }
+  uint8_t type = FORMAT_FIXED;
+  char minus_key = 0;
+  bool negative = sign == '-';
+  const bool percent = (seen & SEEN_PERCENT) != 0;
+  if (exponent_letter) {
+    // Nothing follows the exponent, so no percent sign comes before the
+    // letter among the keys.
+    type = FORMAT_SCIENTIFIC;
+  } else if (percent) {
+    type = FORMAT_PERCENT;
+  } else if ((seen & SEEN_CURRENCY) != 0) {
+    type = FORMAT_CURRENCY;
+  } else if (comma || decimal_comma) {
+    // The thousands separator: the comma, or the period with a decimal
+    // comma.
+    type = FORMAT_COMMA;
+  } else if (sign != 0) {
+    // The sign is the key: the fixed format.
+  } else if ((seen & SEEN_ANGLE) != 0) {
+    minus_key = '<';
+    negative = true;
+  } else if ((seen & SEEN_PAREN) != 0) {
+    minus_key = '(';
+    negative = true;
+  }
+  const auto decimals = static_cast<uint8_t>(fraction < MAX_DECIMALS ? fraction : MAX_DECIMALS);
+  double value = static_cast<double>(mantissa);
+  if (mantissa != 0) value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
+  if (negative) value = -value;
+  if (percent) value *= PERCENT_SCALE;
+  number = NumberText{true,    decimal_comma, static_cast<uint8_t>(type | decimals),
+                      percent, minus_key,     exponent_letter,
+                      true,    value};
+  return Common::NUMBER;
+}
+
 }  // namespace
 
 NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length) {
@@ -334,6 +504,21 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
   // exponent letter follows the first digit, which format keys occur, the
   // digits and where the separators stand among them.
   const char* const currency = state.currency_text;
+  if (length == 0) return label();
+  // A text whose first character no number is written with is a label at
+  // once (the loop below would stop there).
+  const uint32_t first = class_of(text[0]);
+  if ((first & NUMBER_CHARACTER) == 0 && !contains(currency, to_lower(text[0]))) return label();
+  // Where the currency is one character that no number is written with
+  // and the separator is a period unless the text says otherwise, the
+  // common shapes have their own pass.
+  if (state.default_decimal_comma != 1 && (class_of(currency[0]) & NUMBER_CHARACTER) == 0 &&
+      currency[0] != '\0' && currency[1] == '\0') {
+    NumberText number;
+    const Common common = read_common_number(text, length, currency[0], number);
+    if (common == Common::NUMBER) return number;
+    if (common == Common::LABEL) return label();
+  }
   const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
   const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
   uint32_t once = 0;

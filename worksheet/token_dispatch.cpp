@@ -387,6 +387,17 @@ int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** wri
   return dispatch_read_token(c, line_start, write_position, row_flushed, line_was_empty);
 }
 
+bool act_on_hard_new_line(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position) {
+  int16_t row_flushed = 0;
+  Line line{c, line_start, write_position, &row_flushed, *write_position == line_start};
+  uint8_t* name = c.sheet.token_name;
+  name[0] = 'H';
+  name[1] = 'N';
+  name[2] = 'L';
+  act_without_parameters(line, TOKEN_HNL);
+  return row_flushed != 0;
+}
+
 int16_t read_column_layout(ConversionInstance& c) {
   WorksheetState& s = c.sheet;
   const int16_t flags = read_hex_param(c);

@@ -23,6 +23,12 @@ constexpr TokenCode TOKEN_HF2 = token_name("HF2");
 int16_t dispatch_token(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position,
                        int16_t* row_flushed, int16_t line_was_empty);
 
+// An HNL token the main loop has taken whole, with the read position and
+// progress counter as reading it would leave them: does what the token
+// does to the line and the rows. True when the row ended there, and the
+// main loop starts the line again.
+bool act_on_hard_new_line(ConversionInstance& c, uint8_t* line_start, uint8_t** write_position);
+
 // CDS: reads the column widths; returns the new column_mode (0 or 8).
 int16_t read_column_layout(ConversionInstance& c);
 // Handles the NTB or STB just read and every TBT, STB and NTB that follows it
