@@ -99,11 +99,14 @@ void start_text(ConversionInstance& c) {
 // Writes the cell as a number when it reads as one; false when it does not,
 // or its value is out of range, and nothing was written. The plain number
 // its value is read from is built on the stack for a short text, in a block
-// of its own for a longer one.
-bool write_number_cell(ConversionInstance& c, const char* cell_text, std::size_t length) {
+// of its own for a longer one. common_currency is common_shapes_currency of
+// the conversion's settings, taken once a row.
+bool write_number_cell(ConversionInstance& c, char common_currency, const char* cell_text,
+                       std::size_t length) {
   const char* const text = cell_text + 1;  // after the label prefix
   const std::size_t n = length - 1;
-  const NumberText number = examine_number_text(c.numbers, text, n);
+  NumberText number;
+  examine_number_text(c.numbers, common_currency, text, n, number);
   if (!number.number) return false;
   const std::size_t size = length + 1;
   if (number.value_read && size <= SHORT_NUMBER_TEXT) {
@@ -388,6 +391,7 @@ void write_row(ConversionInstance& c) {
     return;
   }
   s.current_column = static_cast<uint16_t>(s.row_start_column);
+  const char common_currency = common_shapes_currency(c.numbers);
   int k = 0;
   for (;
        k < used && static_cast<int16_t>(s.current_column) < MAX_COLUMNS && s.row_start_column >= 0;
@@ -395,7 +399,7 @@ void write_row(ConversionInstance& c) {
     const char* text = s.cell_slots[k];
     if (text != nullptr) {
       const std::size_t length = s.cell_lengths[k];
-      if (!write_number_cell(c, text, length)) {
+      if (!write_number_cell(c, common_currency, text, length)) {
         write_label_record(c, text, length);
         if (s.column_mode == 0) {
           // r is a 16-bit count: a width far below 0 can wrap it negative,

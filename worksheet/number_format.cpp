@@ -495,30 +495,16 @@ Common read_common_number(const char* text, std::size_t length, char currency, N
   return Common::NUMBER;
 }
 
-}  // namespace
-
-NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length) {
+// The general pass, for every text the common shapes leave undecided; out
+// of line, so that the common path does not pay for its registers.
+[[gnu::noinline]] NumberText examine_general(const NumberState& state, const char* text,
+                                             std::size_t length) {
   // One pass gathers what the decision, the format and, for the common
   // notations, the value need: every character allowed, whether there are
   // commas and periods and more than one of each, whether a minus or an
   // exponent letter follows the first digit, which format keys occur, the
   // digits and where the separators stand among them.
   const char* const currency = state.currency_text;
-  if (length == 0) return label();
-  // A text whose first character no number is written with is a label at
-  // once (the loop below would stop there).
-  const uint32_t first = class_of(text[0]);
-  if ((first & NUMBER_CHARACTER) == 0 && !contains(currency, to_lower(text[0]))) return label();
-  // Where the currency is one character that no number is written with
-  // and the separator is a period unless the text says otherwise, the
-  // common shapes have their own pass.
-  if (state.default_decimal_comma != 1 && (class_of(currency[0]) & NUMBER_CHARACTER) == 0 &&
-      currency[0] != '\0' && currency[1] == '\0') {
-    NumberText number;
-    const Common common = read_common_number(text, length, currency[0], number);
-    if (common == Common::NUMBER) return number;
-    if (common == Common::LABEL) return label();
-  }
   const bool single_currency_char = currency[0] != '\0' && currency[1] == '\0';
   const char currency_char = single_currency_char ? currency[0] : FORMAT_KEYS[CURRENCY_KEY];
   uint32_t once = 0;
@@ -649,6 +635,53 @@ NumberText examine_number_text(const NumberState& state, const char* text, std::
   number.exponent_letter = (v.once & EXPONENT_KEY_BIT) != 0;
   number.value_read = value_of_survey(v, number, number.value);
   if (number.value_read && number.percent) number.value *= PERCENT_SCALE;
+  return number;
+}
+
+}  // namespace
+
+char common_shapes_currency(const NumberState& state) {
+  // Where the currency is one character that no number is written with
+  // and the separator is a period unless the text says otherwise, the
+  // common shapes have their own pass.
+  const char* const currency = state.currency_text;
+  if (state.default_decimal_comma != 1 && (class_of(currency[0]) & NUMBER_CHARACTER) == 0 &&
+      currency[0] != '\0' && currency[1] == '\0') {
+    return currency[0];
+  }
+  return '\0';
+}
+
+void examine_number_text(const NumberState& state, char common_currency, const char* text,
+                         std::size_t length, NumberText& number) {
+  // The result goes into the caller's object: returned by value, the
+  // struct of flags would be packed into a register byte by byte on every
+  // path.
+  if (length == 0) {
+    number = label();
+    return;
+  }
+  // A text whose first character no number is written with is a label at
+  // once (the general pass would stop there).
+  const uint32_t first = class_of(text[0]);
+  if ((first & NUMBER_CHARACTER) == 0 && !contains(state.currency_text, to_lower(text[0]))) {
+    number = label();
+    return;
+  }
+  if (common_currency != '\0') {
+    const Common common = read_common_number(text, length, common_currency, number);
+    if (common == Common::NUMBER) return;
+    if (common == Common::LABEL) {
+      number = label();
+      return;
+    }
+  }
+  number = examine_general(state, text, length);
+}
+
+NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length) {
+  NumberText number;
+  examine_number_text(state, common_shapes_currency(state), text, length, number);
   return number;
 }
 

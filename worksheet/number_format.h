@@ -28,6 +28,17 @@ struct NumberText {
 // the same pass reads the value of the common notations.
 NumberText examine_number_text(const NumberState& state, const char* text, std::size_t length);
 
+// The currency character the common shapes of numbers are read with under
+// these settings, or 0 when the settings leave every text to the general
+// pass. The settings hold for the whole conversion, so the converter asks
+// once a row rather than once a cell.
+char common_shapes_currency(const NumberState& state);
+
+// examine_number_text with common_shapes_currency(state) given, the
+// result written to number.
+void examine_number_text(const NumberState& state, char common_currency, const char* text,
+                         std::size_t length, NumberText& number);
+
 // The value of a text examine_number_text found to be a number: the one it
 // read, or else the one of the plain number the text is reduced to, built
 // in digits, which has room for length + 1 bytes. Returns nullopt when the decimal value lies
