@@ -14,6 +14,24 @@ void put_record(ConversionInstance& c, std::size_t size) {
   put_bytes(c, c.sheet.record_buffer, size);
 }
 
+// The cell records when the output buffer switches inside them: built in
+// the record buffer and handed on. Out of line, so that the common case,
+// built in place, does not pay for the registers of the copy.
+[[gnu::noinline]] void put_number_record(ConversionInstance& c, uint8_t format_byte,
+                                         double stored) {
+  const WorksheetState& s = c.sheet;
+  put_record(c, wk1::encode_number(c.sheet.record_buffer, format_byte, s.current_column,
+                                   s.current_row, stored));
+}
+
+[[gnu::noinline]] void put_label_record(ConversionInstance& c, const char* cell_text,
+                                        std::size_t length) {
+  const WorksheetState& s = c.sheet;
+  put_record(c, wk1::encode_label_head(c.sheet.record_buffer, wk1::LABEL_FORMAT, s.current_column,
+                                       s.current_row, length));
+  put_bytes(c, reinterpret_cast<const uint8_t*>(cell_text), length + 1);
+}
+
 }  // namespace
 
 void write_bof_record(ConversionInstance& c) {
@@ -50,8 +68,7 @@ void write_number_record(ConversionInstance& c, uint8_t format_byte, double valu
                     wk1::encode_number(at, format_byte, s.current_column, s.current_row, stored));
     return;
   }
-  put_record(c, wk1::encode_number(c.sheet.record_buffer, format_byte, s.current_column,
-                                   s.current_row, stored));
+  put_number_record(c, format_byte, stored);
 }
 
 void write_label_record(ConversionInstance& c, const char* cell_text, std::size_t length) {
@@ -65,9 +82,7 @@ void write_label_record(ConversionInstance& c, const char* cell_text, std::size_
     commit_in_place(c, size);
     return;
   }
-  put_record(c, wk1::encode_label_head(c.sheet.record_buffer, wk1::LABEL_FORMAT, s.current_column,
-                                       s.current_row, length));
-  put_bytes(c, reinterpret_cast<const uint8_t*>(cell_text), length + 1);
+  put_label_record(c, cell_text, length);
 }
 
 }  // namespace zrz
