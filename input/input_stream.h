@@ -97,21 +97,26 @@ inline void skip_plain_run(ConversionInstance& c, std::size_t k) {
   in.progress_counter = static_cast<uint16_t>(total);
 }
 
+// Of eight bytes read as one word, least significant first: a byte below
+// 0x20 or from 0x80 on sets the high bit of its place in the mask (a borrow
+// may set those of the places above it too, never one below), so the
+// lowest one set is the first byte that is not text.
+inline uint64_t non_text_mask(uint64_t word) {
+  constexpr uint64_t ONES = 0x0101010101010101ULL;
+  constexpr uint64_t HIGH = 0x8080808080808080ULL;
+  return ((word - 0x20 * ONES) | word) & HIGH;
+}
+
 // The text bytes (0x20 to 0x7F) at the start of [p, p + n); readable bytes
 // from p on may be read, n of them or more. Eight at a time where the
-// bytes lie in memory least significant first: a byte below 0x20 or from
-// 0x80 on sets the high bit of its place in the mask (a borrow may set
-// those of the places above it too, never one below), so the lowest one
-// set is the first byte that is not text.
+// bytes lie in memory least significant first.
 inline std::size_t text_prefix(const uint8_t* p, std::size_t n, std::size_t readable) {
   std::size_t k = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t ONES = 0x0101010101010101ULL;
-    constexpr uint64_t HIGH = 0x8080808080808080ULL;
     while (k < n && k + 8 <= readable) {
       uint64_t w;
       std::memcpy(&w, p + k, 8);
-      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      const uint64_t mask = non_text_mask(w);
       if (mask != 0) {
         k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
         return k < n ? k : n;

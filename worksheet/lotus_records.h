@@ -9,17 +9,10 @@
 
 namespace zrz {
 
-constexpr uint16_t RECORD_BOF = 0x0000;
-constexpr uint16_t RECORD_EOF = 0x0001;
-constexpr uint16_t RECORD_COLW1 = 0x0008;
-constexpr uint16_t RECORD_NUMBER = 0x000E;
-constexpr uint16_t RECORD_LABEL = 0x000F;
+// The page text records, which only the converter writes; the cell and
+// layout records' types and sizes are in wk1/records.h.
 constexpr uint16_t RECORD_FOOTER = 0x0025;
 constexpr uint16_t RECORD_HEADER = 0x0026;
-constexpr uint16_t RECORD_MARGINS = 0x0028;
-constexpr uint16_t WORKSHEET_VERSION = 0x0406;
-constexpr uint8_t END_OF_FILE_MARK = 0x1A;
-constexpr uint8_t LABEL_FORMAT = 0xFF;
 
 void write_bof_record(ConversionInstance& c);
 void write_eof_record(ConversionInstance& c);

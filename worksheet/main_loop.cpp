@@ -154,13 +154,11 @@ std::size_t copy_text_prefix(uint8_t* to, const uint8_t* from, std::size_t n,
                              std::size_t readable) {
   std::size_t k = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t ONES = 0x0101010101010101ULL;
-    constexpr uint64_t HIGH = 0x8080808080808080ULL;
     while (k < n && k + 8 <= readable) {
       uint64_t w;
       std::memcpy(&w, from + k, 8);
       std::memcpy(to + k, &w, 8);
-      const uint64_t mask = ((w - 0x20 * ONES) | w) & HIGH;
+      const uint64_t mask = non_text_mask(w);
       if (mask != 0) {
         k += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
         return k < n ? k : n;
