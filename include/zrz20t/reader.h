@@ -1,6 +1,7 @@
 /*
  * zrz20t/reader.h - the worksheet reader: reads a Lotus 1-2-3 worksheet
- * (WKS, WK1, and Symphony's WRK and WR1, which share their records) cell by
+ * of every generation (WKS, WK1, and Symphony's WRK and WR1, which share
+ * their records; WK3, WK4 and .123, whose files hold many sheets) cell by
  * cell in file order, streaming, in constant memory.
  *
  * A reader gives each cell with its value, its format, the text Lotus shows
@@ -10,9 +11,11 @@
  * before the cells, and all of them are known once zrz_reader_next() has
  * given the end.
  *
- * Later Lotus generations (WK3, WK4, .123) are refused with
- * ZRZ_ERROR_UNSUPPORTED_FORMAT; zrz_reader_format_name() says which format
- * the file is.
+ * A cell of WK3, WK4 and .123 names its sheet (from 0) and the sheet's
+ * name; a file of an earlier generation is one sheet, 0, named "A". Other
+ * files (later versions of the BOF record, Symphony 2 and on, ...) are
+ * refused with ZRZ_ERROR_UNSUPPORTED_FORMAT; zrz_reader_format_name() says
+ * which format the file is.
  */
 #ifndef ZRZ20T_READER_H
 #define ZRZ20T_READER_H
@@ -35,13 +38,20 @@ typedef enum zrz_reader_charset {
   /** Chosen by the file: Latin-1 for a worksheet the document converter
    *  wrote for 1-2-3 2.x (code page 437 when its labels hold bytes 0x80 to
    *  0x9F, as a 1A conversion writes them), code page 437 for every other
-   *  worksheet (what the plain-text path writes, and Lotus 1-2-3 itself). */
+   *  worksheet of release 2 and before (what the plain-text path writes,
+   *  and Lotus 1-2-3 itself), LMBCS for WK3, WK4 and .123. */
   ZRZ_READER_CHARSET_AUTO = 0,
   ZRZ_READER_CHARSET_CP437 = 1,
   ZRZ_READER_CHARSET_CP850 = 2,
   ZRZ_READER_CHARSET_LATIN1 = 3,
   /** The label bytes as the file holds them, not decoded. */
-  ZRZ_READER_CHARSET_RAW = 4
+  ZRZ_READER_CHARSET_RAW = 4,
+  /** The Lotus Multi-Byte Character Set of 1-2-3 release 3 and later: the
+   *  bytes from 0x80 in the group the file's BOF record names (group 1,
+   *  code page 850, when it names none), and the characters of other groups,
+   *  controls and Unicode after their group bytes. The double-byte groups
+   *  (Japanese, Korean, Chinese) give U+FFFD. */
+  ZRZ_READER_CHARSET_LMBCS = 5
 } zrz_reader_charset;
 
 /** Options of a reader, set up by zrz_reader_options_init(); a NULL pointer
@@ -75,7 +85,8 @@ typedef int64_t (*zrz_read_function)(void* user_data, void* buffer, size_t size)
 
 /** What kind of cell a record holds. */
 typedef enum zrz_cell_type {
-  ZRZ_CELL_NUMBER = 0,  /**< NUMBER and INTEGER records */
+  ZRZ_CELL_NUMBER = 0,  /**< NUMBER and INTEGER records (and the number
+                             records of later generations, ERR and NA cells) */
   ZRZ_CELL_LABEL = 1,   /**< LABEL */
   ZRZ_CELL_FORMULA = 2, /**< FORMULA, with the STRING record of its result */
   ZRZ_CELL_BLANK = 3    /**< BLANK: a formatted cell without a value */
@@ -149,6 +160,11 @@ typedef struct zrz_cell {
   size_t formula_size;
   /** The offset of the cell's record in the file. */
   uint64_t offset;
+  /** The cell's sheet, from 0 (always 0 before WK3). */
+  uint32_t sheet;
+  /** The sheet's name: the one the file gives it, else its letters as
+   *  1-2-3 names sheets ("A", "B", ... "IV"). */
+  const char* sheet_name;
 } zrz_cell;
 
 /** A rectangle of cells. */
@@ -161,7 +177,8 @@ typedef struct zrz_range {
 
 /** What the records read so far say about the worksheet. */
 typedef struct zrz_sheet_facts {
-  /** The BOF record's version: 0x0404 WKS, 0x0405 WRK, 0x0406 WK1/WR1. */
+  /** The BOF record's version: 0x0404 WKS, 0x0405 WRK, 0x0406 WK1/WR1,
+   *  0x1000 WK3, 0x1002 WK4, 0x1003 to 0x1005 .123. */
   uint16_t version;
   /** 1 when a RANGE record gave the extent; extent is the used area. */
   int32_t has_extent;
@@ -182,6 +199,10 @@ typedef struct zrz_sheet_facts {
   uint64_t skipped;
   /** Named ranges held; zrz_reader_name() gives them. */
   uint32_t names;
+  /** The sheets known so far: one more than the highest sheet a cell, a
+   *  sheet name or a column width named (1 before WK3); all are known at
+   *  the end. zrz_reader_sheet_name() gives their names. */
+  uint32_t sheets;
 } zrz_sheet_facts;
 
 /**
@@ -260,8 +281,17 @@ ZRZ_API zrz_error zrz_reader_next_record(zrz_reader* reader, const zrz_record** 
 ZRZ_API const zrz_sheet_facts* zrz_reader_facts(const zrz_reader* reader);
 
 /** @brief A column's width from its COLW1 record, or 0 when the worksheet
- *         gives none (the default width, 9, applies). */
+ *         gives none (the default width, 9, applies); of sheet 0. */
 ZRZ_API uint8_t zrz_reader_column_width(const zrz_reader* reader, uint16_t column);
+
+/** @brief A column's width in a sheet, or 0 when the worksheet gives none. */
+ZRZ_API uint8_t zrz_reader_sheet_column_width(const zrz_reader* reader, uint32_t sheet,
+                                              uint16_t column);
+
+/** @brief A sheet's name (UTF-8, valid while the reader is open), as
+ *         zrz_cell.sheet_name gives it; NULL for a sheet from facts->sheets
+ *         on. */
+ZRZ_API const char* zrz_reader_sheet_name(const zrz_reader* reader, uint32_t sheet);
 
 /**
  * @brief A named range, by index from 0 to facts->names - 1.
@@ -273,6 +303,16 @@ ZRZ_API uint8_t zrz_reader_column_width(const zrz_reader* reader, uint16_t colum
  */
 ZRZ_API zrz_error zrz_reader_name(const zrz_reader* reader, uint32_t index, const char** name,
                                   zrz_range* range);
+
+/**
+ * @brief The sheets a named range spans, by index as zrz_reader_name();
+ *        0 and 0 before WK3.
+ *
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION for an index
+ *         past the names.
+ */
+ZRZ_API zrz_error zrz_reader_name_sheets(const zrz_reader* reader, uint32_t index,
+                                         uint32_t* first_sheet, uint32_t* last_sheet);
 
 /** @brief How many records of a type were passed over as settings only. */
 ZRZ_API uint64_t zrz_reader_skipped(const zrz_reader* reader, uint16_t type);

@@ -42,7 +42,7 @@ bool settings_from(const zrz_reader_options* given, zrz::reader::Settings& setti
   if (!zrz::read_sized_options(given, ZRZ_OPTIONS_FIRST_SIZE(zrz_reader_options, currency), o)) {
     return false;
   }
-  if (o.charset < ZRZ_READER_CHARSET_AUTO || o.charset > ZRZ_READER_CHARSET_RAW) return false;
+  if (o.charset < ZRZ_READER_CHARSET_AUTO || o.charset > ZRZ_READER_CHARSET_LMBCS) return false;
   settings.charset = o.charset;
   if (o.currency != nullptr) settings.currency = o.currency;
   return true;
@@ -139,6 +139,15 @@ ZRZ_API uint8_t zrz_reader_column_width(const zrz_reader* reader, uint16_t colum
   return reader == nullptr ? 0 : reader->sheet->column_width(column);
 }
 
+ZRZ_API uint8_t zrz_reader_sheet_column_width(const zrz_reader* reader, uint32_t sheet,
+                                              uint16_t column) {
+  return reader == nullptr ? 0 : reader->sheet->sheet_column_width(sheet, column);
+}
+
+ZRZ_API const char* zrz_reader_sheet_name(const zrz_reader* reader, uint32_t sheet) {
+  return reader == nullptr ? nullptr : reader->sheet->sheet_name(sheet);
+}
+
 ZRZ_API zrz_error zrz_reader_name(const zrz_reader* reader, uint32_t index, const char** name,
                                   zrz_range* range) {
   if (reader == nullptr || name == nullptr || range == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
@@ -146,6 +155,18 @@ ZRZ_API zrz_error zrz_reader_name(const zrz_reader* reader, uint32_t index, cons
   if (index >= names.size()) return ZRZ_ERROR_BAD_OPTION;
   *name = names[index].name.c_str();
   *range = names[index].range;
+  return ZRZ_OK;
+}
+
+ZRZ_API zrz_error zrz_reader_name_sheets(const zrz_reader* reader, uint32_t index,
+                                         uint32_t* first_sheet, uint32_t* last_sheet) {
+  if (reader == nullptr || first_sheet == nullptr || last_sheet == nullptr) {
+    return ZRZ_ERROR_NULL_ARGUMENT;
+  }
+  const auto& names = reader->sheet->names();
+  if (index >= names.size()) return ZRZ_ERROR_BAD_OPTION;
+  *first_sheet = names[index].first_sheet;
+  *last_sheet = names[index].last_sheet;
   return ZRZ_OK;
 }
 

@@ -14,13 +14,13 @@ FileKind kind_of_version(uint16_t version) {
       return {true, "WK1 (Lotus 1-2-3 release 2)"};
     case 0x1000:
     case 0x1001:
-      return {false, "WK3 (Lotus 1-2-3 release 3)"};
+      return {true, "WK3 (Lotus 1-2-3 release 3)"};
     case 0x1002:
-      return {false, "WK4 (Lotus 1-2-3 release 4 or 5)"};
+      return {true, "WK4 (Lotus 1-2-3 release 4 or 5)"};
     case 0x1003:
     case 0x1004:
     case 0x1005:
-      return {false, ".123 (Lotus 1-2-3 97 or later)"};
+      return {true, ".123 (Lotus 1-2-3 97 or later)"};
     default:
       break;
   }

@@ -29,6 +29,8 @@ enum : uint16_t {
   VERSION_WKS = 0x0404,  // 1-2-3 release 1A
   VERSION_WRK = 0x0405,  // Symphony 1.0
   VERSION_WK1 = 0x0406,  // 1-2-3 release 2, Symphony 1.1 and later (WR1)
+  VERSION_WK3 = 0x1000,  // 1-2-3 release 3
+  VERSION_WK4 = 0x1002,  // 1-2-3 release 4 and 5
 };
 
 struct FileKind {

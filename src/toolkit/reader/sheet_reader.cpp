@@ -4,8 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "toolkit/codepages/lmbcs.h"
 #include "toolkit/formulas/formula_text.h"
 #include "toolkit/reader/cell_text.h"
+#include "toolkit/reader/later_formula.h"
+#include "toolkit/reader/later_numbers.h"
 #include "toolkit/reader/record_kinds.h"
 
 namespace zrz::reader {
@@ -35,6 +38,35 @@ int32_t value_type_of(double value) {
 
 std::string offset_text(uint64_t offset) { return std::to_string(offset); }
 
+uint32_t u32_at(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The records of 1-2-3 release 3 and later that the reader takes. A cell
+// record starts with its row (16 bits), sheet and column (a byte each).
+namespace later {
+constexpr uint16_t COLUMN_WIDTHS = 0x07;  // sheet, 3 bytes, then column and width pairs
+constexpr uint16_t NAMED_RANGE = 0x09;    // 2 bytes, name (16), first and last cell
+constexpr uint16_t ERR_CELL = 0x14;
+constexpr uint16_t NA_CELL = 0x15;
+constexpr uint16_t LABEL = 0x16;                 // prefix, LMBCS text
+constexpr uint16_t TEN_BYTE_NUMBER = 0x17;       // a 10-byte number
+constexpr uint16_t SMALL_NUMBER = 0x18;          // the 16-bit compact form
+constexpr uint16_t FORMULA = 0x19;               // 10-byte value, code
+constexpr uint16_t FORMULA_TEXT = 0x1A;          // a string formula's result
+constexpr uint16_t SETTINGS = 0x1B;              // a subtype word, then its body
+constexpr uint16_t SHEET_NAME = 0x23;            // as SETTINGS with the sheet name subtype
+constexpr uint16_t PACKED_NUMBER = 0x25;         // the 32-bit compact form
+constexpr uint16_t NUMBER = 0x27;                // an 8-byte number
+constexpr uint16_t DOUBLE_FORMULA = 0x28;        // 8-byte value, code
+constexpr uint16_t SHEET_NAME_SUBTYPE = 0x36B0;  // sheet (16 bits), name
+// The format byte of a cell of these generations, whose formats live in
+// records of their own: the worksheet's default.
+constexpr uint8_t DEFAULT_FORMAT = 0x7F;
+constexpr uint16_t LAST_VERSION = 0x1005;
+}  // namespace later
+
 }  // namespace
 
 std::string column_letters(uint16_t column) {
@@ -51,6 +83,8 @@ SheetReader::SheetReader(ReadFunction read, void* user_data, Settings settings)
     : source_(read, user_data), settings_(std::move(settings)) {
   facts_.header = header_.c_str();
   facts_.footer = footer_.c_str();
+  sheet_names_.emplace_back("A");
+  facts_.sheets = 1;
   switch (settings_.charset) {
     case ZRZ_READER_CHARSET_CP850:
       page_ = codepages::Page::cp850;
@@ -62,6 +96,7 @@ SheetReader::SheetReader(ReadFunction read, void* user_data, Settings settings)
       break;
     case ZRZ_READER_CHARSET_CP437:
     case ZRZ_READER_CHARSET_RAW:
+    case ZRZ_READER_CHARSET_LMBCS:
       page_fixed_ = true;
       break;
     default:
@@ -75,6 +110,35 @@ zrz_error SheetReader::fail(zrz_error error, std::string message) {
   error_ = error;
   message_ = std::move(message);
   return error;
+}
+
+uint8_t SheetReader::sheet_column_width(uint32_t sheet, uint16_t column) const {
+  if (column >= widths_.size()) return 0;
+  if (sheet == 0) return widths_[column];
+  const auto it = sheet_widths_.find(sheet);
+  return it == sheet_widths_.end() ? 0 : it->second[column];
+}
+
+const char* SheetReader::sheet_name(uint32_t sheet) const {
+  return sheet < sheet_names_.size() ? sheet_names_[sheet].c_str() : nullptr;
+}
+
+void SheetReader::note_sheet(uint32_t sheet) {
+  while (sheet_names_.size() <= sheet) {
+    sheet_names_.push_back(sheet_letters(static_cast<uint32_t>(sheet_names_.size())));
+  }
+  facts_.sheets = static_cast<uint32_t>(sheet_names_.size());
+}
+
+void SheetReader::name_sheet(uint32_t sheet, std::string_view bytes) {
+  note_sheet(sheet);
+  std::string name = decoded(bytes);
+  if (!name.empty()) sheet_names_[sheet] = std::move(name);
+}
+
+bool SheetReader::lmbcs() const {
+  return settings_.charset == ZRZ_READER_CHARSET_LMBCS ||
+         (later_ && settings_.charset == ZRZ_READER_CHARSET_AUTO);
 }
 
 uint64_t SheetReader::skipped(uint16_t type) const {
@@ -99,6 +163,15 @@ zrz_error SheetReader::open() {
   if (!kind.readable) {
     return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
                 "the file is " + kind.name + ", which this reader does not read");
+  }
+  if (facts_.version >= VERSION_WK3 && facts_.version <= later::LAST_VERSION) {
+    later_ = true;
+    // The default LMBCS group, for bytes from 0x80 without a group byte.
+    if (r.length > 16 && codepages::is_lmbcs_group(r.body[16])) lmbcs_group_ = r.body[16];
+    small_constants_ = facts_.version <= VERSION_WK4;
+    if (settings_.charset == ZRZ_READER_CHARSET_AUTO) facts_.charset = ZRZ_READER_CHARSET_LMBCS;
+    page_fixed_ = true;
+    return ZRZ_OK;
   }
   // The records after BOF tell the document converter's worksheets (their
   // page texts and column widths, then their margins, before any cell) from
@@ -182,6 +255,12 @@ void SheetReader::choose_page(std::string_view bytes) {
 
 std::string SheetReader::decoded(std::string_view bytes) {
   if (settings_.charset == ZRZ_READER_CHARSET_RAW) return std::string(bytes);
+  if (lmbcs()) {
+    std::string out;
+    out.reserve(bytes.size());
+    codepages::decode_lmbcs(bytes, lmbcs_group_, out);
+    return out;
+  }
   choose_page(bytes);
   std::string out;
   out.reserve(bytes.size());
@@ -228,7 +307,19 @@ zrz_error SheetReader::next_record(const zrz_record*& record, const zrz_cell*& c
   if (!pull(r)) return error_;
   record_ = {r.offset, r.type, r.length, r.body};
   record = &record_;
-  if (r.type == STRING && r.length >= minimum_body(STRING) && u16_at(r.body + 1) < widths_.size()) {
+  if (later_ && r.type == later::FORMULA_TEXT && r.length >= 4) {
+    cell_ = zrz_cell{};
+    code_.clear();
+    formula_.clear();
+    text_ = decoded(text_of(r.body + 4, r.length - 4u));
+    cell_.type = ZRZ_CELL_FORMULA;
+    cell_.value_type = ZRZ_VALUE_TEXT;
+    finish_later_cell(r);
+    cell = &cell_;
+    return ZRZ_OK;
+  }
+  if (!later_ && r.type == STRING && r.length >= minimum_body(STRING) &&
+      u16_at(r.body + 1) < widths_.size()) {
     cell_ = zrz_cell{};
     code_.clear();
     formula_.clear();
@@ -249,6 +340,7 @@ zrz_error SheetReader::next_record(const zrz_record*& record, const zrz_cell*& c
 }
 
 bool SheetReader::take(const Record& r) {
+  if (later_) return take_later(r);
   if (r.length < minimum_body(r.type)) {
     const char* name = record_name(r.type);
     fail(ZRZ_ERROR_DAMAGED, std::string("the ") + name + " record at offset " +
@@ -429,7 +521,9 @@ void SheetReader::finish_cell(uint8_t format, uint16_t column, uint16_t row, uin
   cell_.offset = offset;
   name_ = column_letters(column) + std::to_string(row + 1u);
   cell_.name = name_.c_str();
-  const int width = column_width(column) != 0 ? column_width(column) : DEFAULT_WIDTH;
+  cell_.sheet_name = sheet_names_[cell_.sheet].c_str();
+  const uint8_t given = sheet_column_width(cell_.sheet, column);
+  const int width = given != 0 ? given : DEFAULT_WIDTH;
   date_.clear();
   number_text_.clear();
   switch (cell_.value_type) {
@@ -465,6 +559,209 @@ void SheetReader::finish_cell(uint8_t format, uint16_t column, uint16_t row, uin
   cell_.formula_complete = cell_.type == ZRZ_CELL_FORMULA && !code_.empty() && formula_complete_;
   cell_.formula_code = code_.empty() ? nullptr : code_.data();
   cell_.formula_size = code_.size();
+}
+
+bool SheetReader::take_later(const Record& r) {
+  const uint8_t* b = r.body;
+  switch (r.type) {
+    case END_OF_FILE:
+      ended_ = true;
+      return false;
+    case BOF:
+      fail(ZRZ_ERROR_DAMAGED,
+           "a second BOF record at offset " + offset_text(r.offset) + ": the file is damaged");
+      return false;
+    case later::COLUMN_WIDTHS: {
+      if (r.length < 4) break;
+      const uint32_t sheet = b[0];
+      note_sheet(sheet);
+      std::array<uint8_t, 256>& widths = sheet == 0 ? widths_ : sheet_widths_[sheet];
+      for (std::size_t i = 4; i + 1 < r.length; i += 2) widths[b[i]] = b[i + 1];
+      return false;
+    }
+    case later::SETTINGS:
+    case later::SHEET_NAME:
+      if (r.length > 4 && u16_at(b) == later::SHEET_NAME_SUBTYPE) {
+        name_sheet(u16_at(b + 2), text_of(b + 4, r.length - 4u));
+        return false;
+      }
+      break;
+    case later::NAMED_RANGE: {
+      if (r.length < 26 || names_.size() >= MAX_NAMES) break;
+      Name n;
+      n.name = decoded(text_of(b + 2, 16));
+      n.range = {b[21], u16_at(b + 18), b[25], u16_at(b + 22)};
+      n.first_sheet = b[20];
+      n.last_sheet = b[24];
+      names_.push_back(std::move(n));
+      facts_.names = static_cast<uint32_t>(names_.size());
+      return false;
+    }
+    case later::ERR_CELL:
+    case later::NA_CELL:
+    case later::LABEL:
+    case later::TEN_BYTE_NUMBER:
+    case later::SMALL_NUMBER:
+    case later::FORMULA:
+    case later::PACKED_NUMBER:
+    case later::NUMBER:
+    case later::DOUBLE_FORMULA:
+      return take_later_cell(r);
+    default:
+      break;
+  }
+  ++skipped_[r.type];
+  ++facts_.skipped;
+  return false;
+}
+
+bool SheetReader::take_later_cell(const Record& r) {
+  std::size_t minimum = 4;
+  switch (r.type) {
+    case later::LABEL:
+      minimum = 5;
+      break;
+    case later::TEN_BYTE_NUMBER:
+      minimum = 14;
+      break;
+    case later::SMALL_NUMBER:
+      minimum = 6;
+      break;
+    case later::FORMULA:
+      minimum = 15;
+      break;
+    case later::PACKED_NUMBER:
+      minimum = 8;
+      break;
+    case later::NUMBER:
+      minimum = 12;
+      break;
+    case later::DOUBLE_FORMULA:
+      minimum = 13;
+      break;
+    default:
+      break;
+  }
+  if (r.length < minimum) {
+    fail(ZRZ_ERROR_DAMAGED, "the cell record of type " + std::to_string(r.type) + " at offset " +
+                                offset_text(r.offset) + " holds " + std::to_string(r.length) +
+                                " bytes, fewer than " + std::to_string(minimum));
+    return false;
+  }
+  const uint8_t* b = r.body;
+  text_.clear();
+  formula_.clear();
+  code_.clear();
+  cell_ = zrz_cell{};
+  cell_.type = ZRZ_CELL_NUMBER;
+  cell_.value_type = ZRZ_VALUE_NUMBER;
+  switch (r.type) {
+    case later::ERR_CELL:
+      cell_.value_type = ZRZ_VALUE_ERR;
+      cell_.number = INFINITY;
+      break;
+    case later::NA_CELL:
+      cell_.value_type = ZRZ_VALUE_NA;
+      cell_.number = std::nan("");
+      break;
+    case later::LABEL: {
+      std::string_view bytes = text_of(b + 4, r.length - 4u);
+      cell_.type = ZRZ_CELL_LABEL;
+      cell_.value_type = ZRZ_VALUE_TEXT;
+      if (!bytes.empty() && is_prefix(bytes[0])) {
+        cell_.alignment = bytes[0];
+        bytes.remove_prefix(1);
+      }
+      text_ = decoded(bytes);
+      break;
+    }
+    case later::TEN_BYTE_NUMBER: {
+      const LaterNumber n = ten_byte_number(b + 4);
+      cell_.number = n.number;
+      cell_.value_type = n.value_type == ZRZ_VALUE_TEXT ? ZRZ_VALUE_ERR : n.value_type;
+      if (cell_.value_type == ZRZ_VALUE_ERR) cell_.number = INFINITY;
+      if (cell_.value_type == ZRZ_VALUE_NONE) cell_.type = ZRZ_CELL_BLANK;
+      break;
+    }
+    case later::SMALL_NUMBER:
+      cell_.number = small_number(u16_at(b + 4));
+      break;
+    case later::PACKED_NUMBER:
+      cell_.number = packed_number(u32_at(b + 4));
+      break;
+    case later::NUMBER:
+      cell_.number = f64_at(b + 4);
+      cell_.value_type = value_type_of(cell_.number);
+      break;
+    case later::FORMULA:
+      take_later_formula(r, 10);
+      if (error_ != ZRZ_OK) return false;
+      break;
+    case later::DOUBLE_FORMULA:
+      take_later_formula(r, 8);
+      if (error_ != ZRZ_OK) return false;
+      break;
+    default:
+      return false;
+  }
+  finish_later_cell(r);
+  return true;
+}
+
+void SheetReader::take_later_formula(const Record& r, std::size_t value_size) {
+  const uint8_t* b = r.body;
+  const uint16_t row = u16_at(b);
+  const uint8_t sheet = b[2];
+  const uint8_t column = b[3];
+  cell_.type = ZRZ_CELL_FORMULA;
+  bool text_result = false;
+  if (value_size == 10) {
+    const LaterNumber n = ten_byte_number(b + 4);
+    cell_.number = n.number;
+    cell_.value_type = n.value_type;
+    // A string formula's value, or ERR: its text follows if it has one.
+    text_result = n.value_type == ZRZ_VALUE_TEXT || n.value_type == ZRZ_VALUE_ERR;
+    if (n.value_type == ZRZ_VALUE_TEXT) {
+      cell_.value_type = ZRZ_VALUE_ERR;
+      cell_.number = INFINITY;
+    }
+  } else {
+    cell_.number = f64_at(b + 4);
+    cell_.value_type = value_type_of(cell_.number);
+    text_result = cell_.value_type != ZRZ_VALUE_NUMBER;
+  }
+  const std::size_t at = 4 + value_size;
+  code_.assign(b + at, b + r.length);
+  LaterFormulaContext context;
+  context.sheet = sheet;
+  context.small_constants = small_constants_;
+  context.lmbcs_group = lmbcs_group_;
+  context.raw_text = settings_.charset == ZRZ_READER_CHARSET_RAW;
+  LaterFormula text = decompile_later(code_.data(), code_.size(), context);
+  formula_ = std::move(text.text);
+  formula_complete_ = text.complete;
+  if (records_only_ || !text_result) return;
+  // The text result follows as a record of its own for the same cell.
+  Record next;
+  if (!pull(next)) {
+    if (error_ != ZRZ_OK && cell_.value_type == ZRZ_VALUE_NUMBER) hold_error();
+    return;
+  }
+  if (next.type == later::FORMULA_TEXT && next.length >= 4 && u16_at(next.body) == row &&
+      next.body[2] == sheet && next.body[3] == column) {
+    text_ = decoded(text_of(next.body + 4, next.length - 4u));
+    cell_.value_type = ZRZ_VALUE_TEXT;
+  } else {
+    held_ = next;
+    holding_ = true;
+    --facts_.records;
+  }
+}
+
+void SheetReader::finish_later_cell(const Record& r) {
+  cell_.sheet = r.body[2];
+  note_sheet(cell_.sheet);
+  finish_cell(later::DEFAULT_FORMAT, r.body[3], u16_at(r.body), r.offset);
 }
 
 }  // namespace zrz::reader

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,12 +38,15 @@ class SheetReader {
   zrz_error next_record(const zrz_record*& record, const zrz_cell*& cell);
 
   const zrz_sheet_facts& facts() const { return facts_; }
-  uint8_t column_width(uint16_t column) const {
-    return column < widths_.size() ? widths_[column] : 0;
-  }
+  uint8_t column_width(uint16_t column) const { return sheet_column_width(0, column); }
+  uint8_t sheet_column_width(uint32_t sheet, uint16_t column) const;
+  // A sheet's name, or nullptr past the sheets known.
+  const char* sheet_name(uint32_t sheet) const;
   struct Name {
     std::string name;
     zrz_range range;
+    uint32_t first_sheet = 0;
+    uint32_t last_sheet = 0;
   };
   const std::vector<Name>& names() const { return names_; }
   uint64_t skipped(uint16_t type) const;
@@ -70,6 +74,15 @@ class SheetReader {
   std::string decoded(std::string_view bytes);
   void choose_page(std::string_view bytes);
   void take_converter_shape();
+  // The records of 1-2-3 release 3 and later.
+  bool take_later(const Record& record);
+  bool take_later_cell(const Record& record);
+  void take_later_formula(const Record& record, std::size_t value_size);
+  void finish_later_cell(const Record& record);
+  // Makes a sheet known (its name its letters until a record names it).
+  void note_sheet(uint32_t sheet);
+  void name_sheet(uint32_t sheet, std::string_view bytes);
+  bool lmbcs() const;
 
   RecordSource source_;
   Settings settings_;
@@ -82,6 +95,12 @@ class SheetReader {
 
   zrz_sheet_facts facts_{};
   std::array<uint8_t, 256> widths_{};
+  // 1-2-3 release 3 and later: many sheets, LMBCS text, other records.
+  bool later_ = false;
+  uint8_t lmbcs_group_ = 1;
+  bool small_constants_ = true;
+  std::deque<std::string> sheet_names_;                        // one per sheet known
+  std::map<uint32_t, std::array<uint8_t, 256>> sheet_widths_;  // sheets past 0
   std::vector<Name> names_;
   std::map<uint16_t, uint64_t> skipped_;
   std::string header_, footer_;
