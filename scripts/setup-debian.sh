@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config
   libboost-context-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libwps-tools gnumeric
+  libwps-tools gnumeric icu-devtools
   python3 python3-venv python3-pip python3-setuptools python3-wheel
   python3-pytest python3-pandas python3-distributed parallel
   tzdata distro-info-data python3-vega-datasets

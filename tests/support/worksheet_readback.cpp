@@ -53,6 +53,8 @@ ReadBack collect(zrz_reader* reader, zrz_error opened) {
     r.formula = c->formula;
     r.formula_size = c->formula_size;
     r.formula_complete = c->formula_complete != 0;
+    r.sheet = c->sheet;
+    r.sheet_name = c->sheet_name;
     back.cells.push_back(std::move(r));
   }
   back.message = zrz_reader_message(reader);
@@ -67,6 +69,9 @@ ReadBack collect(zrz_reader* reader, zrz_error opened) {
   }
   for (unsigned column = 0; column < 256; ++column) {
     back.widths.push_back(zrz_reader_column_width(reader, static_cast<uint16_t>(column)));
+  }
+  for (uint32_t sheet = 0; sheet < f->sheets; ++sheet) {
+    back.sheet_names.emplace_back(zrz_reader_sheet_name(reader, sheet));
   }
   EXPECT_EQ(zrz_reader_close(reader), back.error);
   return back;

@@ -26,6 +26,8 @@ struct ReadCell {
   std::string display, fitted, date, formula;
   std::size_t formula_size = 0;
   bool formula_complete = false;
+  uint32_t sheet = 0;
+  std::string sheet_name;
 };
 
 struct ReadBack {
@@ -37,7 +39,8 @@ struct ReadBack {
   zrz_sheet_facts facts{};  // its texts copied below; its pointers not to be used
   std::string header, footer;
   std::vector<std::pair<std::string, zrz_range>> names;
-  std::vector<uint8_t> widths;  // of columns A..IV, 0 where none is given
+  std::vector<uint8_t> widths;           // of columns A..IV, 0 where none is given
+  std::vector<std::string> sheet_names;  // one per sheet
 };
 
 // Reads a worksheet file, or bytes handed over `chunk` bytes per read call.
