@@ -10,6 +10,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,34 +59,70 @@ std::string sheet_name(unsigned sheet, const std::string& name) {
 }
 
 // Gnumeric's raw values of every sheet, by (sheet, row, column), and the
-// sheets' names.
+// sheets' names. Its CSV of a sheet starts at the first row and column used,
+// which its own file format gives.
 struct GnumericBook {
   std::map<std::tuple<uint32_t, uint32_t, uint16_t>, std::string> cells;
   std::vector<std::string> names;
 };
 
-GnumericBook gnumeric_book(const std::string& path, const std::string& dir) {
-  run_command("ssconvert -I Gnumeric_lotus:lotus -S -O format=raw -T Gnumeric_stf:stf_assistant '" +
-              path + "' '" + dir + "/sheet.%n.%s.csv' >/dev/null 2>&1");
-  GnumericBook book;
-  std::map<unsigned, std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("sheet.", 0) != 0) continue;
-    const std::size_t dot = name.find('.', 6);
-    files[static_cast<unsigned>(std::stoul(name.substr(6, dot - 6)))] = entry.path();
+std::string xml_text(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    const std::size_t end = s.find(';', i);
+    const std::string entity = s.substr(i + 1, end - i - 1);
+    if (entity == "amp") out += '&';
+    if (entity == "lt") out += '<';
+    if (entity == "gt") out += '>';
+    if (entity == "quot") out += '"';
+    if (entity == "apos") out += '\'';
+    i = end;
   }
-  for (const auto& [index, file] : files) {
-    const std::string name = file.filename().string();
-    const std::size_t first = name.find('.', 6) + 1;
-    book.names.push_back(name.substr(first, name.size() - first - 4));
+  return out;
+}
+
+GnumericBook gnumeric_book(const std::string& path, const std::string& dir) {
+  const std::string import = "ssconvert -I Gnumeric_lotus:lotus ";
+  run_command(import + "-S -O format=raw -T Gnumeric_stf:stf_assistant '" + path + "' '" + dir +
+              "/sheet.%n.csv' >/dev/null 2>&1");
+  const std::string xml =
+      run_command(import + "'" + path + "' '" + dir + "/book.gnumeric' >/dev/null 2>&1 && zcat '" +
+                  dir + "/book.gnumeric'");
+  GnumericBook book;
+  std::vector<std::pair<uint32_t, uint32_t>> origins;  // first row and column used
+  std::istringstream lines(xml);
+  std::string line;
+  bool expect_name = false;
+  const std::regex cell_re(R"re(<gnm:Cell Row="(\d+)" Col="(\d+)")re");
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (line.find("<gnm:Sheet ") != std::string::npos) {
+      expect_name = true;
+      origins.emplace_back(UINT32_MAX, UINT32_MAX);
+    } else if (expect_name && line.find("<gnm:Name>") != std::string::npos) {
+      const std::size_t from = line.find("<gnm:Name>") + 10;
+      book.names.push_back(xml_text(line.substr(from, line.find("</gnm:Name>") - from)));
+      expect_name = false;
+    } else if (!origins.empty() && std::regex_search(line, m, cell_re)) {
+      origins.back().first = std::min<uint32_t>(origins.back().first, std::stoul(m[1]));
+      origins.back().second = std::min<uint32_t>(origins.back().second, std::stoul(m[2]));
+    }
+  }
+  for (uint32_t index = 0; index < origins.size(); ++index) {
+    const std::filesystem::path file = dir + "/sheet." + std::to_string(index) + ".csv";
+    if (!std::filesystem::exists(file)) continue;
     std::ifstream in(file, std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto rows = parse_csv(csv);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       for (std::size_t c = 0; c < rows[r].size(); ++c) {
         if (rows[r][c].empty()) continue;
-        book.cells[{index, static_cast<uint32_t>(r), static_cast<uint16_t>(c)}] = rows[r][c];
+        book.cells[{index, static_cast<uint32_t>(r + origins[index].first),
+                    static_cast<uint16_t>(c + origins[index].second)}] = rows[r][c];
       }
     }
     std::filesystem::remove(file);
