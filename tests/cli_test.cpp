@@ -1542,15 +1542,15 @@ TEST_F(CliDump, WritesJsonLinesAndTablesWithIsoDatesAndFormulas) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out) << c.options.back();
   }
-  // Several files, one of a later generation: each shown or refused by
+  // Several files, one of a generation not read: each shown or refused by
   // name, the status that of the failure.
-  const std::string wk3 = write("q.wk3", record(0x00, le16(0x1000) + std::string(24, '\0')));
+  const std::string wk3 = write("q.wk3", record(0x00, le16(0x1009) + std::string(24, '\0')));
   const std::string small = write("s.wk1", worksheet(text(0, 0, "'x")));
   r = cli({"dump", "--csv", small, wk3, small});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "==> " + small + " <==\nx\n==> " + small + " <==\nx\n");
-  EXPECT_NE(r.err.find("q.wk3: the file is WK3 (Lotus 1-2-3 release 3), which this reader does "
-                       "not read"),
+  EXPECT_NE(r.err.find("q.wk3: the file is a later Lotus 1-2-3 generation (BOF version 0x1009), "
+                       "which this reader does not read"),
             std::string::npos)
       << r.err;
   r = cli({"dump", "--json", small, small});

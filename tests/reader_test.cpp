@@ -369,9 +369,8 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
     const char* named;  // in the format name and the message; "" for none
   };
   const std::vector<Case> cases = {
-      {record(0x00, le16(0x1000) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, "WK3"},
-      {record(0x00, le16(0x1002) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, "WK4"},
-      {record(0x00, le16(0x1005) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, ".123"},
+      {record(0x00, le16(0x1006) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT,
+       "BOF version 0x1006"},
       {record(0x00, le16(0x1009) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT,
        "later Lotus 1-2-3 generation"},
       {"", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
@@ -391,7 +390,7 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
       EXPECT_NE(back.message.find(c.named), std::string::npos) << back.message;
     }
   }
-  // A later generation with cells after its BOF still gives none.
+  // A file that cannot be opened gives no reader.
   zrz_reader* reader = nullptr;
   const std::string path = TempDir().file("x.wk4").string();
   EXPECT_EQ(zrz_reader_open(path.c_str(), nullptr, &reader), ZRZ_ERROR_CANNOT_OPEN);

@@ -3,13 +3,18 @@ from the format's description, damaged and foreign files, and what the
 writer wrote (formulas checked by Gnumeric too)."""
 
 import datetime
+import gzip
 import math
+import shutil
 import struct
+import subprocess
+import xml.etree.ElementTree as ET
 
 import pytest
 
 import zrz20t
-from conftest import gnumeric_cells
+from zrz20t.reader import column_name
+from conftest import GNM, gnumeric_cells
 
 
 def record(kind, body=b""):
@@ -60,7 +65,7 @@ def test_a_damaged_worksheet_gives_the_cells_before_the_damage(tmp_path):
 
 @pytest.mark.parametrize("content,code", [
     (b"Item,Price\nTea,3.50\n", "NOT_A_WORKSHEET"),
-    (record(0x00, struct.pack("<H", 0x1000)) + EOF, "UNSUPPORTED_FORMAT"),
+    (record(0x00, struct.pack("<H", 0x1009)) + EOF, "UNSUPPORTED_FORMAT"),
     (None, "CANNOT_OPEN"),
 ])
 def test_what_is_no_worksheet_is_refused_at_once(tmp_path, content, code):
@@ -70,6 +75,43 @@ def test_what_is_no_worksheet_is_refused_at_once(tmp_path, content, code):
     with pytest.raises(zrz20t.Error) as caught:
         zrz20t.read(path)
     assert caught.value.name == code
+
+
+def later_bof(version):
+    body = bytearray(struct.pack("<H", version) + bytes(24))
+    body[16] = 1  # the default LMBCS group
+    return record(0x00, bytes(body))
+
+
+def test_each_cell_of_a_later_generation_names_its_sheet_as_gnumeric_does(tmp_path):
+    def where(row, sheet, col):
+        return struct.pack("<HBB", row, sheet, col)
+
+    def sheet_name(sheet, name):
+        return record(0x1B, struct.pack("<HH", 0x36B0, sheet) + name + b"\0")
+
+    path = tmp_path / "two.wk4"
+    path.write_bytes(later_bof(0x1002) + sheet_name(0, b"Prices") + sheet_name(1, b"Notes") +
+                     record(0x16, where(0, 0, 0) + b"'Tea\0") +
+                     record(0x18, where(0, 0, 1) + struct.pack("<H", 84)) +
+                     record(0x16, where(0, 1, 0) + b"'Caf\x82\0") + EOF)
+    cells = [(c.sheet, c.sheet_name, c.name, c.value) for c in zrz20t.read(path)]
+    assert cells == [(0, "Prices", "A1", "Tea"), (0, "Prices", "B1", 42.0),
+                     (1, "Notes", "A1", "Café")]
+    if shutil.which("ssconvert") is None:
+        pytest.skip("Gnumeric's ssconvert is not installed")
+    out = f"{path}.gnumeric"
+    subprocess.run(["ssconvert", "-I", "Gnumeric_lotus:lotus", str(path), out], check=True,
+                   capture_output=True)
+    theirs = []
+    root = ET.fromstring(gzip.open(out).read())
+    for index, sheet in enumerate(root.iter(f"{GNM}Sheet")):
+        name = sheet.find(f"{GNM}Name").text
+        for cell in sheet.iter(f"{GNM}Cell"):
+            value = float(cell.text) if cell.get("ValueType") == "40" else cell.text
+            theirs.append((index, name, column_name(int(cell.get("Col"))) +
+                           str(int(cell.get("Row")) + 1), value))
+    assert cells == theirs
 
 
 def test_what_the_writer_wrote_reads_back(tmp_path):

@@ -158,7 +158,7 @@ class TableReport(Structure):
 
 # ---- zrz20t/reader.h --------------------------------------------------------
 
-READER_CHARSETS = {"auto": 0, "cp437": 1, "cp850": 2, "latin1": 3, "raw": 4}
+READER_CHARSETS = {"auto": 0, "cp437": 1, "cp850": 2, "latin1": 3, "raw": 4, "lmbcs": 5}
 CELL_TYPES = ("number", "label", "formula", "blank")
 VALUE_NONE, VALUE_NUMBER, VALUE_TEXT, VALUE_ERR, VALUE_NA = range(5)
 
@@ -190,6 +190,8 @@ class ReaderCell(Structure):
         ("formula_code", ctypes.POINTER(ctypes.c_uint8)),
         ("formula_size", c_size_t),
         ("offset", c_uint64),
+        ("sheet", c_uint32),
+        ("sheet_name", c_char_p),
     ]
 
 

@@ -52,7 +52,9 @@ class Cell:
     ``Worksheet.write`` takes); ``formula`` a formula's text in Lotus
     notation ("@SUM(B2..B4)"), else None; ``date`` the value as a
     ``datetime.date``, ``datetime.datetime`` or ``datetime.time`` for a cell
-    in a date or time format, else None.
+    in a date or time format, else None; ``sheet`` the cell's sheet (from 0;
+    0 before WK3) and ``sheet_name`` its name (the file's, else its letters
+    as 1-2-3 names sheets: "A", "B", ...).
     """
 
     row: int
@@ -63,6 +65,8 @@ class Cell:
     format: Format
     formula: Optional[str]
     date: DateValue
+    sheet: int = 0
+    sheet_name: str = "A"
 
     @property
     def name(self) -> str:
@@ -113,7 +117,8 @@ def _cell(c: _library.ReaderCell, charset: str) -> Cell:
     return Cell(row=c.row, col=c.column, kind=kind, value=value,
                 text=(c.display or b"").decode("utf-8", "replace"),
                 format=Format((c.format >> 4) & 7, c.format & 15), formula=formula,
-                date=_date(c.date))
+                date=_date(c.date), sheet=c.sheet,
+                sheet_name=(c.sheet_name or b"A").decode("utf-8", "replace"))
 
 
 def read(path: Union[str, os.PathLike], *, charset: str = "auto",
@@ -122,8 +127,9 @@ def read(path: Union[str, os.PathLike], *, charset: str = "auto",
     constant memory.
 
     ``charset`` is the code page of the labels: "auto" (chosen by the file,
-    as the library's reader chooses), "cp437", "cp850", "latin1", or "raw"
-    for the bytes as they are (labels then come as bytes); ``currency`` the
+    as the library's reader chooses: LMBCS for WK3, WK4 and .123), "cp437",
+    "cp850", "latin1", "lmbcs", or "raw" for the bytes as they are (labels
+    then come as bytes); ``currency`` the
     symbol currency cells show in ``text`` ("$" by default). A file that is
     no worksheet raises ``WorksheetError`` at once; a damaged one after the
     cells before the damage.

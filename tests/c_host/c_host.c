@@ -106,10 +106,13 @@ static int64_t read_memory(void* user_data, void* buffer, size_t size) {
 }
 
 /* The reader: a label and a currency number written by the writer come back
- * as they were; a later generation is refused by its name. */
+ * as they were; a later generation is read with its sheet. */
 static int read_with_the_reader(const char* dir) {
-  /* The BOF record of a WK3 file: version 0x1000 and 24 bytes more. */
-  static const unsigned char wk3[30] = {0x00, 0x00, 0x1A, 0x00, 0x00, 0x10, 0x04, 0x00};
+  /* A WK3 file: BOF (version 0x1000 and 24 bytes more), a label at A:B1,
+   * EOF. */
+  static const unsigned char wk3[47] = {0x00, 0x00, 0x1A, 0x00, 0x00, 0x10, 0x04, [30] = 0x16,
+                                        0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x01, '\'',
+                                        'T',  'e',  'a',  0x00, 0x01, 0x00, 0x00, 0x00};
   const zrz_cell_format currency = {ZRZ_FORMAT_CURRENCY, 2};
   struct memory m = {wk3, sizeof wk3, 0};
   zrz_reader_options options;
@@ -142,9 +145,13 @@ static int read_with_the_reader(const char* dir) {
   zrz_reader_close(reader);
   remove(path);
   e = zrz_reader_open_function(read_memory, &m, NULL, &reader);
-  if (e != ZRZ_ERROR_UNSUPPORTED_FORMAT || strncmp(zrz_reader_format_name(reader), "WK3", 3) != 0)
+  if (e != ZRZ_OK || strncmp(zrz_reader_format_name(reader), "WK3", 3) != 0) return 1;
+  e = zrz_reader_next(reader, &cell);
+  if (e != ZRZ_OK || cell == NULL || strcmp(cell->name, "B1") != 0 || cell->sheet != 0 ||
+      strcmp(cell->sheet_name, "A") != 0 || strcmp(cell->text, "Tea") != 0)
     return 1;
-  zrz_reader_close(reader);
+  if (zrz_reader_next(reader, &cell) != ZRZ_OK || cell != NULL) return 1;
+  if (zrz_reader_facts(reader)->sheets != 1 || zrz_reader_close(reader) != ZRZ_OK) return 1;
   return 0;
 }
 
