@@ -98,14 +98,18 @@ Dump options:
       --json            JSON Lines: one object per cell, in file order
       --dates serial    CSV and TSV: dates as serial numbers (default: iso)
       --formulas        CSV and TSV: formulas as their text, not their values
-      --charset NAME    read label bytes as cp437, cp850, latin1 or raw; by
-                        default latin1 for a 2.x document conversion (cp437
-                        when its labels hold bytes 0x80-0x9F, as 1A ones do),
-                        cp437 for every other worksheet
+      --sheet N|NAME    only the sheet of that number (from 1) or name
+                        (WK3, WK4, .123 hold sheets; CSV and TSV show the
+                        first without it, with a note when there are more)
+      --charset NAME    read label bytes as cp437, cp850, latin1, lmbcs or
+                        raw; by default latin1 for a 2.x document conversion
+                        (cp437 when its labels hold bytes 0x80-0x9F, as 1A
+                        ones do), lmbcs for WK3, WK4 and .123, cp437 for
+                        every other worksheet
       --currency TEXT   the symbol shown in currency cells (default '$')
       --fit             widen the columns so that every value shows in full
       --decimal-comma   show numbers with a decimal comma (1.234,50)
-dump refuses later generations (WK3, WK4, .123) with status 2 and their name.
+dump reads every Lotus generation: WKS, WK1, WRK, WR1, WK3, WK4 and .123.
 
 On a terminal a progress bar runs on standard error. The worksheet takes
 the name OUT only once it is complete; until then OUT keeps what it held.
@@ -213,9 +217,16 @@ void parse_dump(Arguments& args, CommandLine& cl) {
     } else if (take_value(args, arg, "--charset", value, cl.error, matched) || matched) {
       if (!cl.error.empty()) return;
       if (!charset_named(value, cl.dump.charset)) {
-        cl.error = "unknown character set '" + value + "' (cp437, cp850, latin1 or raw)";
+        cl.error = "unknown character set '" + value + "' (cp437, cp850, latin1, lmbcs or raw)";
         return;
       }
+    } else if (take_value(args, arg, "--sheet", value, cl.error, matched) || matched) {
+      if (!cl.error.empty()) return;
+      if (value.empty() || value == "0") {
+        cl.error = "--sheet takes a sheet's number from 1 or its name";
+        return;
+      }
+      cl.dump.sheet = value;
     } else if (take_value(args, arg, "--currency", value, cl.error, matched) || matched) {
       if (!cl.error.empty()) return;
       cl.dump.currency = value;

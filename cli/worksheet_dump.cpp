@@ -19,6 +19,8 @@ namespace xnv2wk1 {
 namespace {
 
 constexpr std::size_t DEFAULT_WIDTH = 9;
+// The BOF version from which a file holds sheets (WK3).
+constexpr uint16_t LATER_VERSION = 0x1000;
 
 // ---- text ------------------------------------------------------------------
 
@@ -273,9 +275,12 @@ std::string page_line(const char* what, const char* text) {
 }
 
 std::string render_grid(const std::vector<GridCell>& cells, const zrz_reader* reader,
-                        const DumpSettings& s) {
+                        const DumpSettings& s, uint32_t sheet) {
   const zrz_sheet_facts* f = zrz_reader_facts(reader);
   std::string out;
+  if (f->version >= LATER_VERSION) {
+    out += std::string("Sheet ") + zrz_reader_sheet_name(reader, sheet) + "\n";
+  }
   if (f->header[0] != '\0') out += page_line("Header", f->header);
   if (cells.empty()) {
     out += "(no cells)\n";
@@ -291,7 +296,7 @@ std::string render_grid(const std::vector<GridCell>& cells, const zrz_reader* re
   }
   std::vector<std::size_t> width(max_column + 1, DEFAULT_WIDTH);
   for (unsigned c = 0; c <= max_column; ++c) {
-    const uint8_t w = zrz_reader_column_width(reader, static_cast<uint16_t>(c));
+    const uint8_t w = zrz_reader_sheet_column_width(reader, sheet, static_cast<uint16_t>(c));
     if (w != 0) width[c] = w;
   }
   if (s.fit) {
@@ -371,11 +376,18 @@ GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
 }
 
 // One cell's object, appended to o.
-void append_json_line(std::string& o, const zrz_cell& c, const std::string& file) {
+// sheets: whether the file holds sheets (WK3 and later), whose names the
+// objects then give.
+void append_json_line(std::string& o, const zrz_cell& c, const std::string& file, bool sheets) {
   o += '{';
   if (!file.empty()) {
     o += "\"file\":";
     append_json_string(o, file);
+    o += ',';
+  }
+  if (sheets) {
+    o += "\"sheet\":";
+    append_json_string(o, c.sheet_name);
     o += ',';
   }
   char position[64];
@@ -499,6 +511,15 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
 
 // ---- one file -------------------------------------------------------------
 
+// A --sheet value of digits only: the sheet's number from 1; 0 otherwise.
+uint32_t sheet_number(const std::string& value) {
+  if (value.empty() || value.size() > 5 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<uint32_t>(std::stoul(value));
+}
+
 class Dump {
  public:
   Dump(const std::string& path, const DumpSettings& s, std::FILE* out, std::FILE* err, bool several)
@@ -572,6 +593,40 @@ class Dump {
     return false;
   }
 
+  // Whether a cell is of the sheet shown: the one --sheet names, else every
+  // sheet (CSV and TSV: the first).
+  bool wanted(const zrz_cell& c) {
+    bool yes;
+    if (settings_.sheet.empty()) {
+      const bool table =
+          settings_.view == DumpSettings::View::csv || settings_.view == DumpSettings::View::tsv;
+      yes = !table || c.sheet == 0;
+    } else if (sheet_number_ > 0) {
+      yes = c.sheet + 1 == sheet_number_;
+    } else {
+      yes = settings_.sheet == c.sheet_name;
+    }
+    if (yes) sheet_seen_ = true;
+    return yes;
+  }
+
+  // The sheet --sheet names, when the file has none of that number or name:
+  // a note with the sheets it has.
+  bool sheet_missing(zrz_reader* reader) {
+    if (settings_.sheet.empty() || sheet_seen_) return false;
+    const uint32_t sheets = zrz_reader_facts(reader)->sheets;
+    for (uint32_t i = 0; i < sheets; ++i) {
+      const char* name = zrz_reader_sheet_name(reader, i);
+      if (i + 1 == sheet_number_ || (sheet_number_ == 0 && settings_.sheet == name)) return false;
+    }
+    std::string names;
+    for (uint32_t i = 0; i < sheets; ++i) {
+      names += (i > 0 ? ", " : "") + std::to_string(i + 1) + " " + zrz_reader_sheet_name(reader, i);
+    }
+    note("no sheet " + settings_.sheet + " (its sheets: " + names + ")");
+    return true;
+  }
+
   void mark_text(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
       if (static_cast<unsigned char>(*p) >= 0x80) beyond_ascii_ = true;
@@ -593,7 +648,8 @@ class Dump {
       if (e != ZRZ_OK || r == nullptr) break;
       ++count;
       const zrz_sheet_facts& f = *zrz_reader_facts(reader);
-      const char* name = zrz_reader_record_name(r->type);
+      // Record names are release 2's; later generations reuse their types.
+      const char* name = f.version < LATER_VERSION ? zrz_reader_record_name(r->type) : nullptr;
       char head[96];
       std::snprintf(head, sizeof head, "0x%06llx  0x%04x  %-10s  %6u  ",
                     static_cast<unsigned long long>(r->offset), r->type,
@@ -609,12 +665,14 @@ class Dump {
 
   zrz_error json(zrz_reader* reader) {
     const std::string file = several_ ? name_ : std::string();
+    const bool sheets = zrz_reader_facts(reader)->version >= LATER_VERSION;
     const zrz_cell* c = nullptr;
     zrz_error e;
     std::string lines;
     while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
+      if (!wanted(*c)) continue;
       mark(*c);
-      append_json_line(lines, *c, file);
+      append_json_line(lines, *c, file, sheets);
       if (lines.size() >= 1 << 16) {
         write(lines);
         lines.clear();
@@ -625,15 +683,19 @@ class Dump {
   }
 
   zrz_error grid(zrz_reader* reader) {
-    std::vector<GridCell> cells;
+    std::map<uint32_t, std::vector<GridCell>> sheets;
     const zrz_cell* c = nullptr;
     zrz_error e;
     while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
-      if (c->type == ZRZ_CELL_BLANK) continue;
+      if (c->type == ZRZ_CELL_BLANK || !wanted(*c)) continue;
       mark(*c);
-      cells.push_back(grid_cell(*c, settings_));
+      sheets[c->sheet].push_back(grid_cell(*c, settings_));
     }
-    write(render_grid(cells, reader, settings_));
+    if (sheets.empty()) write(render_grid({}, reader, settings_, 0));
+    for (const auto& [sheet, cells] : sheets) {
+      if (sheet != sheets.begin()->first) write("\n");
+      write(render_grid(cells, reader, settings_, sheet));
+    }
     return e;
   }
 
@@ -649,12 +711,17 @@ class Dump {
       const zrz_cell* c = nullptr;
       unsigned last_row = 0;
       while (zrz_reader_next(reader.get(), &c) == ZRZ_OK && c != nullptr) {
-        if (c->type == ZRZ_CELL_BLANK) continue;
+        if (c->type == ZRZ_CELL_BLANK || !wanted(*c)) continue;
         columns = std::max(columns, c->column + 1U);
         if (any && c->row < last_row) ordered = false;
         last_row = c->row;
         any = true;
       }
+    }
+    const uint32_t sheets = zrz_reader_facts(reader.get())->sheets;
+    if (settings_.sheet.empty() && sheets > 1) {
+      remark("it holds " + std::to_string(sheets) + " sheets; this is the first, " +
+             zrz_reader_sheet_name(reader.get(), 0) + " (--sheet N or NAME shows another)");
     }
     reader.reset();
     if (!open(reader, status)) return ZRZ_ERROR_READ_FAILED;
@@ -678,7 +745,7 @@ class Dump {
     zrz_error e;
     unsigned last = 0;
     while ((e = zrz_reader_next(reader.get(), &c)) == ZRZ_OK && c != nullptr) {
-      if (c->type == ZRZ_CELL_BLANK) continue;
+      if (c->type == ZRZ_CELL_BLANK || !wanted(*c)) continue;
       mark(*c);
       if (ordered && c->row > next_row) flush_to(c->row);
       rows[c->row][c->column] = field_of(*c, settings_);
@@ -692,7 +759,8 @@ class Dump {
     const zrz_sheet_facts& f = *zrz_reader_facts(reader);
     mark_text(f.header);
     mark_text(f.footer);
-    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && beyond_ascii_) {
+    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && beyond_ascii_ &&
+        f.charset != ZRZ_READER_CHARSET_LMBCS) {
       remark(f.charset == ZRZ_READER_CHARSET_LATIN1
                  ? "its labels are read as Latin-1, as a 2.x document conversion writes them "
                    "(--charset cp437 or cp850 reads them otherwise)"
@@ -705,7 +773,9 @@ class Dump {
       for (unsigned type = 0; type <= 0xFFFF; ++type) {
         const uint64_t n = zrz_reader_skipped(reader, static_cast<uint16_t>(type));
         if (n == 0) continue;
-        const char* rn = zrz_reader_record_name(static_cast<uint16_t>(type));
+        const char* rn = f.version < LATER_VERSION
+                             ? zrz_reader_record_name(static_cast<uint16_t>(type))
+                             : nullptr;
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", type);
         if (!kinds.empty()) kinds += ", ";
@@ -714,7 +784,7 @@ class Dump {
       }
       remark("skipped " + count(f.skipped, "record", "records") + " it does not read: " + kinds);
     }
-    if (e == ZRZ_OK) return EXIT_WRITTEN;
+    if (e == ZRZ_OK) return sheet_missing(reader) ? EXIT_READ_FAILED : EXIT_WRITTEN;
     if (!records_view_) note(zrz_reader_message(reader));
     return e == ZRZ_ERROR_NO_MEMORY ? EXIT_NO_MEMORY : EXIT_READ_FAILED;
   }
@@ -728,6 +798,9 @@ class Dump {
   Source source_;
   bool beyond_ascii_ = false;
   bool records_view_ = false;
+  // --sheet as a number from 1, or 0 when it is a name.
+  uint32_t sheet_number_ = sheet_number(settings_.sheet);
+  bool sheet_seen_ = false;  // a cell of the sheet shown came
 };
 
 }  // namespace
@@ -741,6 +814,8 @@ bool charset_named(const std::string& name, int32_t& charset) {
     charset = ZRZ_READER_CHARSET_CP850;
   } else if (name == "raw") {
     charset = ZRZ_READER_CHARSET_RAW;
+  } else if (name == "lmbcs") {
+    charset = ZRZ_READER_CHARSET_LMBCS;
   } else {
     return false;
   }

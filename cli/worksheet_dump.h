@@ -22,6 +22,9 @@ struct DumpSettings {
   bool decimal_comma = false;  // numbers shown with a decimal comma: 1.234,50
   bool date_serials = false;   // CSV and TSV: dates as serial numbers, not ISO 8601
   bool formula_text = false;   // CSV and TSV: formulas as their text, not their values
+  // The sheet to show: its number from 1, or its name; empty for every
+  // sheet (CSV and TSV: the first, with a note when there are more).
+  std::string sheet;
 };
 
 // The reader's charset for a --charset name; false for a name it does not know.
@@ -29,9 +32,9 @@ bool charset_named(const std::string& name, int32_t& charset);
 
 // Reads each path ("-": standard input), writes the view to out and notes
 // about what was skipped to err; returns the exit status: 0 shown, 2 not a
-// worksheet, a later generation or cut short (what could be read is shown),
-// 3 cannot be opened. Several files give the status of the first that
-// failed.
+// worksheet, a generation not read, cut short (what could be read is shown)
+// or without the sheet asked for, 3 cannot be opened. Several files give the status of the first
+// that failed.
 int run_dump(const std::vector<std::string>& paths, const DumpSettings& settings, std::FILE* out,
              std::FILE* err);
 

@@ -20,6 +20,7 @@
 #include "tests/support/conversion_harness.h"
 #include "tests/support/csv_text.h"
 #include "tests/support/reader_tools.h"
+#include "tests/support/tool_process.h"
 #include "tests/support/worksheet_readback.h"
 
 namespace zrz::testing {
@@ -419,6 +420,50 @@ TEST(LaterGenerations, CutRecordsAreDamage) {
       read_back_bytes(sheet_file(label(0, 0, 0, "x") + record(0x17, where(1, 0, 0) + "\x01")));
   EXPECT_EQ(back.error, ZRZ_ERROR_DAMAGED);
   EXPECT_EQ(back.cells.size(), 1u);
+}
+
+// dump on a file of two sheets: JSON Lines name each cell's sheet, --sheet
+// picks one by number or name, CSV without it shows the first with a note,
+// the grid heads each sheet with its name; a sheet the file does not hold
+// is status 2 with the sheets it has.
+TEST(LaterGenerations, DumpShowsTheSheetsAskedFor) {
+  TempDir dir;
+  const std::string path = dir.file("two.wk4").string();
+  std::ofstream(path, std::ios::binary)
+      << sheet_file(sheet_name(0, "Data") + sheet_name(1, "Notes") + label(0, 0, 0, "Name") +
+                    record(0x18, where(1, 0, 0) + u16(84)) + label(0, 1, 1, "r\x82sum\x82"));
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err;  // a part of standard error; "" for none
+  };
+  const Case cases[] = {
+      {{"--json"},
+       0,
+       "{\"sheet\":\"Data\",\"row\":0,\"col\":0,\"cell\":\"A1\",\"type\":\"label\",\"value\":"
+       "\"Name\",\"text\":\"Name\",\"format\":\"label\",\"align\":\"left\"}\n"
+       "{\"sheet\":\"Data\",\"row\":1,\"col\":0,\"cell\":\"A2\",\"type\":\"number\",\"value\":42,"
+       "\"text\":\"42\",\"format\":\"default\"}\n"
+       "{\"sheet\":\"Notes\",\"row\":0,\"col\":1,\"cell\":\"B1\",\"type\":\"label\",\"value\":"
+       "\"r\u00E9sum\u00E9\",\"text\":\"r\u00E9sum\u00E9\",\"format\":\"label\",\"align\":\"left\"}"
+       "\n",
+       ""},
+      {{"--csv"}, 0, "Name\n42\n", "it holds 2 sheets; this is the first, Data"},
+      {{"--csv", "--sheet", "2"}, 0, ",r\u00E9sum\u00E9\n", ""},
+      {{"--csv", "--sheet", "Notes"}, 0, ",r\u00E9sum\u00E9\n", ""},
+      {{"--sheet", "Notes"}, 0, "Sheet Notes\n      A        B\n1          r\u00E9sum\u00E9\n", ""},
+      {{"--csv", "--sheet", "Sums"}, 2, "", "no sheet Sums (its sheets: 1 Data, 2 Notes)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path);
+    const Finished r = run_tool(args);
+    EXPECT_EQ(r.status, c.status) << c.options.back() << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.options.back();
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

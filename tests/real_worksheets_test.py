@@ -54,6 +54,13 @@ MIRRORS_14_BIT_COLUMNS = "Gnumeric reads 14-bit relative columns (0xBFF5 form) a
 # after it; the right value is the formula's own result, worked out by hand
 # from its text +"abc"&@CHAR(13)&@CHAR(10)&"def".
 DROPS_QUATTRO_STRING = "Gnumeric shows #NUM! for the string result after a quiet-NaN formula value"
+# Gnumeric reads the formula code of 1-2-3 release 3 (WK3) with release 2's
+# opcodes, which differ: +"abc"&@CHAR(13)&@CHAR(10)&"def" comes out as
+# ="def". The right text, worked out by hand from the bytes (06 "abc" 00, 05
+# 1A 00 (13), 4A (@CHAR), 1E (&), ...) and matching the cached value, is
+# compared instead.
+RELEASE_2_OPCODES = "Gnumeric reads WK3 formula code with release 2's opcodes"
+CRLF_FORMULA = '+"abc"&@CHAR(13)&@CHAR(10)&"def"'
 
 # name: (generation, what the reader does today, its expected failures by
 # check, Gnumeric's faults by check: (fault, {cell: right value} or None))
@@ -72,16 +79,16 @@ FIXTURES = {
     "crlfq9.wk1": ("WK1", READS, {}, {"cached": (DROPS_QUATTRO_STRING, {"B2": "abc\r\ndef"})}),
     "spat-sym-us.wk1": ("WK1", READS, {}, {}),
     "virginia_queen.wk1": ("WK1", READS, {}, {}),
-    "PEYTREND.WK3": ("WK3", REFUSED, {}, {}),
-    "write_L3.wk3": ("WK3", REFUSED, {}, {}),
-    "CRLFR9.WK3": ("WK3", REFUSED, {}, {}),
-    "crlfq9.wk3": ("WK3", REFUSED, {}, {}),
-    "write_L45.wk4": ("WK4", REFUSED, {}, {}),
-    "CRLFR9.WK4": ("WK4", REFUSED, {}, {}),
-    "crlfq9.wk4": ("WK4", REFUSED, {}, {}),
-    "write_L97.123": (".123", REFUSED, {}, {}),
-    "write_L9.123": (".123", REFUSED, {}, {}),
-    "CRLFR9.123": (".123", REFUSED, {}, {}),
+    "PEYTREND.WK3": ("WK3", READS, {}, {}),
+    "write_L3.wk3": ("WK3", READS, {}, {}),
+    "CRLFR9.WK3": ("WK3", READS, {}, {"formulas": (RELEASE_2_OPCODES, {"B2": CRLF_FORMULA})}),
+    "crlfq9.wk3": ("WK3", READS, {}, {"formulas": (RELEASE_2_OPCODES, {"B2": CRLF_FORMULA})}),
+    "write_L45.wk4": ("WK4", READS, {}, {}),
+    "CRLFR9.WK4": ("WK4", READS, {}, {}),
+    "crlfq9.wk4": ("WK4", READS, {}, {}),
+    "write_L97.123": (".123", READS, {}, {}),
+    "write_L9.123": (".123", READS, {}, {}),
+    "CRLFR9.123": (".123", READS, {}, {}),
 }
 
 CHECKS = ("values", "formulas", "cached")
@@ -91,6 +98,17 @@ CHECKS = ("values", "formulas", "cached")
 LOTUS_NAMES = {"AVG": "AVERAGE", "LENGTH": "LEN", "#AND#": "AND", "#OR#": "OR", "#NOT#": "NOT"}
 
 GNM = "{http://www.gnumeric.org/v10.dtd}"
+
+# The generations whose files hold sheets and whose text is LMBCS.
+LATER = ("WK3", "WK4", ".123")
+
+
+def lmbcs(text):
+    """Text whose characters are LMBCS bytes, as ICU's uconv decodes them:
+    Gnumeric hands out a string formula's result in WK3 and later so."""
+    run = subprocess.run(["uconv", "-f", "LMBCS-1", "-t", "UTF-8"], capture_output=True,
+                         input=text.encode("utf-8"), check=True)
+    return run.stdout.decode("utf-8")
 
 
 def column_letters(n):
@@ -195,10 +213,12 @@ def gnumeric_read(path, generation, work):
     return names, cells
 
 
-def reader_read(tool, path):
+def reader_read(tool, path, generation):
     """The reader's non-blank cells, by (sheet, row, column), or the reason it
-    refuses the file."""
-    run = subprocess.run([tool, "dump", "--json", "--charset", "raw", path], capture_output=True)
+    refuses the file. Labels of WK3 and later decoded from LMBCS, as Gnumeric
+    decodes them; of the generations before as their bytes."""
+    charset = [] if generation in LATER else ["--charset", "raw"]
+    run = subprocess.run([tool, "dump", "--json", *charset, path], capture_output=True)
     if run.returncode != 0:
         return None, run.stderr.decode("utf-8", "replace").strip()
     sheets, cells = [], {}
@@ -222,14 +242,17 @@ def label_codes_gnumeric(text):
     return text.encode("cp850", "replace")
 
 
-def same_value(ours, theirs, error):
+def same_value(ours, theirs, error, decoded=False):
     """Whether the reader's value (a number, a string, ERR or NA) is the one
-    Gnumeric shows as `theirs` (its text; `error` when it is an error)."""
+    Gnumeric shows as `theirs` (its text; `error` when it is an error);
+    decoded: texts of both are characters, not bytes."""
     if ours.get("error") or error:
         # Gnumeric shows NA as #N/A, ERR as another error.
         return bool(ours.get("error")) and error and (theirs == "#N/A") == (ours["value"] == "NA")
     value = ours["value"]
     if isinstance(value, str):
+        if decoded:
+            return value == theirs
         return label_codes_reader(value) == label_codes_gnumeric(theirs)
     try:
         return float(theirs) == float(value)
@@ -241,7 +264,9 @@ def compare(fixture, ours, names, theirs):
     """Per check: [cells agreeing, cells compared, cells the reader's known
     fault explains, first other differences]."""
     faults = fixture[3]
+    later = fixture[0] in LATER
     mirror = faults.get("formulas", (None, None))[0] == MIRRORS_14_BIT_COLUMNS
+    right_formulas = (faults.get("formulas") or (None, None))[1] or {}
     right_cached = (faults.get("cached") or (None, None))[1] or {}
     results = {check: [0, 0, 0, []] for check in CHECKS}
 
@@ -256,9 +281,14 @@ def compare(fixture, ours, names, theirs):
 
     cells, sheets = ours
     # Sheet names, where the reader gives them (a WK1 has one sheet, unnamed).
+    # Gnumeric calls a sheet the file does not name SheetN, the reader by
+    # its letters as 1-2-3 does (A, B, ...).
     for s, sheet in enumerate(sheets):
         if isinstance(sheet, str) and sheet:
-            record("values", s < len(names) and names[s] == sheet, f"sheet {s + 1}",
+            theirs_name = names[s] if s < len(names) else None
+            if theirs_name == f"Sheet{s + 1}":
+                theirs_name = column_letters(s)
+            record("values", theirs_name == sheet, f"sheet {s + 1}",
                    f"{sheet!r} against Gnumeric's {names[s:s + 1]}")
 
     def sheet_ours(prefix):
@@ -281,7 +311,7 @@ def compare(fixture, ours, names, theirs):
             continue
         kind, text, formula = other
         if mine["type"] != "formula" and kind != "formula":
-            record("values", same_value(mine, text, kind == "error"), where,
+            record("values", same_value(mine, text, kind == "error", later), where,
                    f"{mine['value']!r} against Gnumeric's {text!r}")
             continue
         if (mine["type"] == "formula") != (kind == "formula"):
@@ -290,7 +320,11 @@ def compare(fixture, ours, names, theirs):
             continue
         gtext, gr, gc = formula
         a = normalised(mine["formula"], LOTUS_TOKEN, r, c, sheet_ours)
-        b = normalised(gtext, GNUMERIC_TOKEN, gr, gc, sheet_theirs, mirror)
+        if cell in right_formulas:
+            gtext = right_formulas[cell]
+            b = normalised(gtext, LOTUS_TOKEN, r, c, sheet_ours)
+        else:
+            b = normalised(gtext, GNUMERIC_TOKEN, gr, gc, sheet_theirs, mirror)
         record("formulas", a == b, where, f"{mine['formula']!r} against Gnumeric's {gtext!r}",
                explained=fixture[2].get("formulas") == EIGHT_BIT_COLUMNS
                and "@?REF" in mine["formula"])
@@ -298,23 +332,29 @@ def compare(fixture, ours, names, theirs):
             record("cached", mine["value"] == right_cached[cell], where,
                    f"{mine['value']!r} against {right_cached[cell]!r}")
         else:
-            record("cached", same_value(mine, text, text.startswith("#")), where,
+            # Gnumeric gives the string result of a WK3 and later formula as
+            # its LMBCS bytes.
+            if later and isinstance(mine["value"], str):
+                text = lmbcs(text)
+            record("cached", same_value(mine, text, text.startswith("#"), later), where,
                    f"{mine['value']!r} against Gnumeric's {text!r}")
     return results
 
 
 def main():
     tool, fixtures = sys.argv[1], sys.argv[2]
-    if shutil.which("ssconvert") is None:
-        print("ssconvert is not installed (scripts/setup-debian.sh)")
-        return SKIPPED
+    for reader in ("ssconvert", "uconv"):
+        if shutil.which(reader) is None:
+            print(f"{reader} is not installed (scripts/setup-debian.sh)")
+            return SKIPPED
     present = sorted(f for f in os.listdir(fixtures) if f != "README.md")
     problems = [f"{f}: a fixture without an expectation" for f in present if f not in FIXTURES]
     problems += [f"{f}: an expectation without a fixture" for f in FIXTURES if f not in present]
     with tempfile.TemporaryDirectory() as work, ThreadPoolExecutor(4) as pool:
         def one(name):
             path = os.path.join(fixtures, name)
-            return reader_read(tool, path), gnumeric_read(path, FIXTURES[name][0], work)
+            generation = FIXTURES[name][0]
+            return reader_read(tool, path, generation), gnumeric_read(path, generation, work)
 
         done = dict(zip(FIXTURES, pool.map(one, FIXTURES)))
     for name, fixture in FIXTURES.items():
