@@ -65,7 +65,7 @@ class BinaryDistribution(Distribution):
 setup(
     name="zrz20t",
     version=_version(),
-    description="Lotus 1-2-3 worksheets (WK1): convert, write and read them, over the ZRZ20T library",
+    description="Lotus 1-2-3 worksheets: convert and write WK1, read every generation (WKS to .123), over the ZRZ20T library",
     packages=["zrz20t"],
     python_requires=">=3.9",
     cmdclass={"build_py": BuildWithLibrary},
