@@ -198,23 +198,26 @@ TEST(LaterGenerations, RealFilesReadAsGnumericReadsThem) {
     std::size_t cells;
     const char* formula_cell;  // a formula's cell, "" for none
     const char* formula;       // its text, hand-checked against the cached value
+    const char* date_cell;     // a cell in a date format (Gnumeric's m/d/yy), "" for none
+    const char* date;          // its date, hand-checked from the serial number
   };
   const Case cases[] = {
-      {"PEYTREND.WK3", "WK3 (Lotus 1-2-3 release 3)", 1034, "", ""},
-      {"write_L3.wk3", "WK3 (Lotus 1-2-3 release 3)", 12, "A2", "@TRUE"},
-      {"crlfq9.wk3", "WK3 (Lotus 1-2-3 release 3)", 5, "B2",
-       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\""},
-      {"CRLFR9.WK3", "WK3 (Lotus 1-2-3 release 3)", 4, "B2",
-       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\""},
-      {"write_L45.wk4", "WK4 (Lotus 1-2-3 release 4 or 5)", 12, "B2", "@FALSE"},
+      {"PEYTREND.WK3", "WK3 (Lotus 1-2-3 release 3)", 1034, "", "", "", ""},
+      {"write_L3.wk3", "WK3 (Lotus 1-2-3 release 3)", 12, "A2", "@TRUE", "C3", "2014-02-19"},
+      {"crlfq9.wk3", "WK3 (Lotus 1-2-3 release 3)", 5, "B2", "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\"",
+       "", ""},
+      {"CRLFR9.WK3", "WK3 (Lotus 1-2-3 release 3)", 4, "B2", "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\"",
+       "", ""},
+      {"write_L45.wk4", "WK4 (Lotus 1-2-3 release 4 or 5)", 12, "B2", "@FALSE", "C3", "2014-02-19"},
       {"crlfq9.wk4", "WK4 (Lotus 1-2-3 release 4 or 5)", 5, "B2",
-       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\""},
+       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\"", "", ""},
       {"CRLFR9.WK4", "WK4 (Lotus 1-2-3 release 4 or 5)", 4, "B2",
-       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\""},
-      {"write_L97.123", ".123 (Lotus 1-2-3 97 or later)", 12, "A2", "@TRUE"},
-      {"write_L9.123", ".123 (Lotus 1-2-3 97 or later)", 12, "B2", "@FALSE"},
+       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\"", "", ""},
+      // The formats of 1-2-3 97 and later are not read: C3 shows its serial.
+      {"write_L97.123", ".123 (Lotus 1-2-3 97 or later)", 12, "A2", "@TRUE", "", ""},
+      {"write_L9.123", ".123 (Lotus 1-2-3 97 or later)", 12, "B2", "@FALSE", "", ""},
       {"CRLFR9.123", ".123 (Lotus 1-2-3 97 or later)", 4, "B2",
-       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\""},
+       "+\"abc\"&@CHAR(13)&@CHAR(10)&\"def\"", "", ""},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -224,16 +227,20 @@ TEST(LaterGenerations, RealFilesReadAsGnumericReadsThem) {
     EXPECT_EQ(back.format_name, c.format) << c.file;
     EXPECT_EQ(back.cells.size(), c.cells) << c.file;
     EXPECT_EQ(back.facts.charset, ZRZ_READER_CHARSET_LMBCS) << c.file;
-    if (*c.formula_cell == '\0') continue;
-    bool found = false;
+    std::size_t found = 0;
     for (const ReadCell& cell : back.cells) {
-      if (cell.name != c.formula_cell) continue;
-      found = true;
-      EXPECT_EQ(cell.type, ZRZ_CELL_FORMULA) << c.file;
-      EXPECT_EQ(cell.formula, c.formula) << c.file;
-      EXPECT_TRUE(cell.formula_complete) << c.file;
+      if (cell.name == c.formula_cell) {
+        ++found;
+        EXPECT_EQ(cell.type, ZRZ_CELL_FORMULA) << c.file;
+        EXPECT_EQ(cell.formula, c.formula) << c.file;
+        EXPECT_TRUE(cell.formula_complete) << c.file;
+      }
+      if (cell.name == c.date_cell) {
+        ++found;
+        EXPECT_EQ(cell.date, c.date) << c.file;
+      }
     }
-    EXPECT_TRUE(found) << c.file << " " << c.formula_cell;
+    EXPECT_EQ(found, (*c.formula_cell != '\0') + (*c.date_cell != '\0')) << c.file;
   }
 }
 
@@ -400,6 +407,44 @@ TEST(LaterGenerations, FormulaCodeReadAsLotusWritesIt) {
   ASSERT_EQ(packed.cells.size(), 1u);
   EXPECT_EQ(packed.cells[0].formula, "1.5");
   EXPECT_EQ(packed.cells[0].number, 1.5);
+}
+
+// Releases 3 to 5 give each row's formats in runs of columns, or as
+// another row's; the format byte is release 2's.
+TEST(LaterGenerations, FormatsApplyByRowAndColumn) {
+  const std::string runs{
+      "\xF9\x00\x00\x80\x01"  // A and B: a date (D4, MM/DD/YY)
+      "\x22\x00\x00\x00"      // C: currency, 2 decimals
+      "\x71\x00\x00\x00",     // D: general
+      13};
+  const std::string records =
+      record(0x13, std::string("\x00\x00", 2) + u16(1) + runs) +
+      record(0x13, std::string("\x00\x02", 2) + u16(2) + u16(0) + u16(1)) +  // row 3 as row 2
+      record(0x17, where(1, 0, 1) + std::string("\0\0\0\0\0\0\xE0\xFC\x0D\x40", 10)) +
+      record(0x18, where(1, 0, 2) + u16(2 * 1234)) + record(0x18, where(2, 0, 3) + u16(2 * 7)) +
+      record(0x18, where(2, 0, 4) + u16(2 * 8)) + record(0x18, where(3, 0, 0) + u16(2 * 9));
+  const ReadBack back = read_back_bytes(sheet_file(records));
+  ASSERT_EQ(back.error, ZRZ_OK) << back.message;
+  ASSERT_EQ(back.cells.size(), 5u);
+  struct Expected {
+    const char* name;
+    uint8_t format;
+    const char* display;
+    const char* date;
+  };
+  const Expected expected[] = {
+      {"B2", 0xF9, "08/13/88", "1988-08-13"},  // 32368
+      {"C2", 0x22, "$1,234.00", ""},
+      {"D3", 0x71, "7", ""},
+      {"E3", 0x7F, "8", ""},  // past the runs: the default
+      {"A4", 0x7F, "9", ""},  // a row without formats
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(back.cells[i].name, expected[i].name);
+    EXPECT_EQ(back.cells[i].format, expected[i].format) << expected[i].name;
+    EXPECT_EQ(back.cells[i].display, expected[i].display) << expected[i].name;
+    EXPECT_EQ(back.cells[i].date, expected[i].date) << expected[i].name;
+  }
 }
 
 TEST(LaterGenerations, NamedRangesNameTheirSheets) {

@@ -1,5 +1,6 @@
 #include "toolkit/reader/sheet_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -61,6 +62,11 @@ constexpr uint16_t PACKED_NUMBER = 0x25;         // the 32-bit compact form
 constexpr uint16_t NUMBER = 0x27;                // an 8-byte number
 constexpr uint16_t DOUBLE_FORMULA = 0x28;        // 8-byte value, code
 constexpr uint16_t SHEET_NAME_SUBTYPE = 0x36B0;  // sheet (16 bits), name
+// Releases 3 to 5: sheet, subtype, row, then for subtype 0 a 32-bit word per
+// column whose low byte is the cell format byte of release 2 (bit 31: a
+// count of further columns follows), for subtype 2 the sheet and row whose
+// formats the row takes.
+constexpr uint16_t FORMATS = 0x13;
 // The format byte of a cell of these generations, whose formats live in
 // records of their own: the worksheet's default.
 constexpr uint8_t DEFAULT_FORMAT = 0x7F;
@@ -586,6 +592,10 @@ bool SheetReader::take_later(const Record& r) {
         return false;
       }
       break;
+    case later::FORMATS:
+      if (r.length < 4) break;
+      take_row_formats(r);
+      return false;
     case later::NAMED_RANGE: {
       if (r.length < 26 || names_.size() >= MAX_NAMES) break;
       Name n;
@@ -758,10 +768,60 @@ void SheetReader::take_later_formula(const Record& r, std::size_t value_size) {
   }
 }
 
+void SheetReader::take_row_formats(const Record& r) {
+  const uint8_t* b = r.body;
+  const uint32_t sheet = b[0];
+  const uint16_t row = u16_at(b + 2);
+  switch (b[1]) {
+    case 0: {
+      std::vector<FormatRun> runs;
+      unsigned column = 0;
+      for (std::size_t at = 4; at + 4 <= r.length && column < widths_.size(); at += 4) {
+        const uint32_t word = u32_at(b + at);
+        unsigned count = 1;
+        if ((word & 0x80000000U) != 0 && at + 4 < r.length) count += b[at + 4], ++at;
+        const unsigned last = std::min<unsigned>(column + count - 1, 255);
+        runs.push_back({static_cast<uint16_t>(column), static_cast<uint16_t>(last),
+                        static_cast<uint8_t>(word & 0xFF)});
+        column = last + 1;
+      }
+      row_formats_[{sheet, row}] = std::move(runs);
+      return;
+    }
+    case 2: {
+      if (r.length < 8) break;
+      const auto source = row_formats_.find({u16_at(b + 4), u16_at(b + 6)});
+      if (source == row_formats_.end()) {
+        row_formats_.erase({sheet, row});
+      } else {
+        std::vector<FormatRun> runs = source->second;
+        row_formats_[{sheet, row}] = std::move(runs);
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  // The global format (subtype 1) and others: settings the reader passes over.
+  ++skipped_[r.type];
+  ++facts_.skipped;
+}
+
+uint8_t SheetReader::later_format(uint32_t sheet, uint16_t row, uint16_t column) const {
+  const auto found = row_formats_.find({sheet, row});
+  if (found != row_formats_.end()) {
+    for (const FormatRun& run : found->second) {
+      if (column >= run.first_column && column <= run.last_column) return run.format;
+    }
+  }
+  return later::DEFAULT_FORMAT;
+}
+
 void SheetReader::finish_later_cell(const Record& r) {
   cell_.sheet = r.body[2];
   note_sheet(cell_.sheet);
-  finish_cell(later::DEFAULT_FORMAT, r.body[3], u16_at(r.body), r.offset);
+  const uint16_t row = u16_at(r.body);
+  finish_cell(later_format(cell_.sheet, row, r.body[3]), r.body[3], row, r.offset);
 }
 
 }  // namespace zrz::reader

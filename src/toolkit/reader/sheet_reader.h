@@ -101,6 +101,16 @@ class SheetReader {
   bool small_constants_ = true;
   std::deque<std::string> sheet_names_;                        // one per sheet known
   std::map<uint32_t, std::array<uint8_t, 256>> sheet_widths_;  // sheets past 0
+  // Releases 3 to 5: the format byte of each run of columns in a row, by
+  // sheet and row, as the FORMAT records give them before the cells.
+  struct FormatRun {
+    uint16_t first_column;
+    uint16_t last_column;
+    uint8_t format;
+  };
+  std::map<std::pair<uint32_t, uint16_t>, std::vector<FormatRun>> row_formats_;
+  void take_row_formats(const Record& record);
+  uint8_t later_format(uint32_t sheet, uint16_t row, uint16_t column) const;
   std::vector<Name> names_;
   std::map<uint16_t, uint64_t> skipped_;
   std::string header_, footer_;
