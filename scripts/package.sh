@@ -32,7 +32,9 @@ git -C "$root" archive --format=tar --prefix="zrz20t-$version/" HEAD | tar -x -C
 (cd "$src" && dpkg-checkbuilddeps 2>/dev/null) ||
   (cd "$src" && "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get build-dep -y -q --no-install-recommends ./)
-(cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
+# The system's own commands only, as on a distribution's builder: an
+# interpreter or compiler of a user's own earlier on PATH is not Debian's.
+(cd "$src" && env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg-buildpackage -us -uc -b -j"$(nproc)")
 lintian --fail-on error,warning --info "$work"/*.changes
 cp "$work"/*.deb "$out"/
 ls -l "$out"/*.deb
