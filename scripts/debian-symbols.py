@@ -20,7 +20,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 MAP = ROOT / "src" / "resources" / "exports.map"
 HEADER = ROOT / "include" / "zrz20t" / "common.h"
 SYMBOLS = ROOT / "debian" / "libzrz20t0.symbols"
-PACKAGE_LINE = "libzrz20t.so.0 libzrz20t0 #MINVER#"
+PACKAGE_LINES = ["libzrz20t.so.0 libzrz20t0 #MINVER#", "* Build-Depends-Package: libzrz20t-dev"]
 
 
 def exported_names():
@@ -39,7 +39,7 @@ def listed_versions():
     versions = {}
     if SYMBOLS.exists():
         for line in SYMBOLS.read_text().splitlines():
-            if line.startswith(" "):
+            if line.startswith(" ") and not line.startswith(" *"):
                 name, version = line.split()
                 versions[name] = version
     return versions
@@ -54,7 +54,7 @@ def symbols_text(allow_removal):
     if removed and not allow_removal:
         sys.exit("debian-symbols.py: the export list no longer has "
                  + ", ".join(removed) + ": an ABI break (give --allow-removal with a new soname)")
-    lines = [PACKAGE_LINE] + [f" {w} {old.get(w, version)}" for w in sorted(wanted)]
+    lines = PACKAGE_LINES + [f" {w} {old.get(w, version)}" for w in sorted(wanted)]
     return "\n".join(lines) + "\n"
 
 
