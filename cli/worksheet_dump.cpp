@@ -445,13 +445,16 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
   if (c != nullptr) {
     char format[8];
     std::snprintf(format, sizeof format, "0x%02X", c->format);
-    std::string fields = std::string(c->name) + "  ";
+    // In files with sheets, the cell's sheet before its name.
+    std::string fields = f.version >= LATER_VERSION
+                             ? std::string(c->sheet_name) + ":" + c->name + "  "
+                             : std::string(c->name) + "  ";
     if (c->type == ZRZ_CELL_LABEL) {
       fields += std::string(alignment_name(c->alignment)) + " label \"" + c->text + "\"";
       if (c->alignment == 0) fields += " (no prefix)";
     } else if (c->type == ZRZ_CELL_BLANK) {
       fields += std::string("blank, format ") + format + " " + c->format_name;
-    } else if (r.type == 0x33) {
+    } else if (r.type == (f.version >= LATER_VERSION ? 0x1A : 0x33)) {
       fields += std::string("string result \"") + c->text + "\" of the formula before it";
     } else {
       const bool integer = r.type == 0x0D;
@@ -478,6 +481,9 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
       if (u16(0) == 0x0404) fields += ": WKS (1-2-3 release 1A)";
       if (u16(0) == 0x0405) fields += ": WRK (Symphony 1.0)";
       if (u16(0) == 0x0406) fields += ": WK1 (1-2-3 release 2)";
+      if (u16(0) == 0x1000) fields += ": WK3 (1-2-3 release 3)";
+      if (u16(0) == 0x1002) fields += ": WK4 (1-2-3 release 4 or 5)";
+      if (u16(0) >= 0x1003 && u16(0) <= 0x1005) fields += ": .123 (1-2-3 97 or later)";
       return fields;
     }
     case 0x06:
