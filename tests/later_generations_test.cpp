@@ -371,6 +371,8 @@ TEST(LaterGenerations, FormulaCodeReadAsLotusWritesIt) {
   const Case cases[] = {
       {a1 + "\x03", "+A1", true},
       {std::string("\x01\x00", 2) + where(2, 0, 1) + "\x03", "+$B$3", true},
+      {std::string("\x01\x01", 2) + where(2, 0, 1) + "\x03", "+$B3", true},  // row relative
+      {std::string("\x01\x02", 2) + where(2, 0, 1) + "\x03", "+B$3", true},  // column relative
       {std::string("\x01\x07", 2) + where(0, 1, 2) + "\x03", "+B:C1", true},
       {std::string("\x01\x03", 2) + where(0, 3, 2) + "\x03", "+$D:C1", true},
       {std::string("\x02\x1B", 2) + where(0, 0, 0) + where(1, 0, 1) + "\x50\x01\x03",

@@ -1,6 +1,5 @@
 #include "toolkit/reader/later_formula.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>

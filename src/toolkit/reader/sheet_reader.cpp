@@ -779,7 +779,10 @@ void SheetReader::take_row_formats(const Record& r) {
       for (std::size_t at = 4; at + 4 <= r.length && column < widths_.size(); at += 4) {
         const uint32_t word = u32_at(b + at);
         unsigned count = 1;
-        if ((word & 0x80000000U) != 0 && at + 4 < r.length) count += b[at + 4], ++at;
+        if ((word & 0x80000000U) != 0 && at + 4 < r.length) {
+          count += b[at + 4];
+          ++at;
+        }
         const unsigned last = std::min<unsigned>(column + count - 1, 255);
         runs.push_back({static_cast<uint16_t>(column), static_cast<uint16_t>(last),
                         static_cast<uint8_t>(word & 0xFF)});
