@@ -5,6 +5,8 @@
 // puts there (the PC glyphs of the control bytes, accents, typographic
 // quotes); group 2 is code page 851, 3 Windows-1255, 4 Windows-1256, 5
 // Windows-1251, 6 code page 852, 8 code page 857 and 11 code page 874.
+// Each entry is what ICU's LMBCS-1 converter (uconv -f LMBCS-1) gives for
+// the group byte and that byte.
 #pragma once
 
 #include <array>
