@@ -254,6 +254,17 @@ TEST(LaterGenerations, SheetsKeepTheirNamesAndCellsAsGnumericReadsThem) {
                     record(0x25, where(1, 1, 1) + u16((15 << 6) | 0x10 | 1) + u16(0)) +
                     record(0x07, std::string(1, '\x01') + std::string(3, '\0') + "\x01\x0C"));
   expect_as_gnumeric_reads(path, "two sheets", dir.path().string());
+  // 1-2-3 97 and later name their sheets in order, each in a record of its own.
+  const std::string named = dir.file("two.123").string();
+  const auto named_sheet = [](const std::string& name) {
+    return record(0x204, std::string(8, '\0') + u16(static_cast<unsigned>(name.size() + 1)) + name +
+                             std::string(1, '\0'));
+  };
+  std::ofstream(named, std::ios::binary) << sheet_file(
+      named_sheet("Prices") + named_sheet("Notes") + label(0, 0, 0, "Tea") + label(0, 1, 0, "Milk"),
+      0x1005);
+  expect_as_gnumeric_reads(named, "two named sheets", dir.path().string());
+  EXPECT_EQ(read_back(named).sheet_names, (std::vector<std::string>{"Prices", "Notes"}));
   const ReadBack back = read_back(path);
   ASSERT_EQ(back.cells.size(), 4u);
   EXPECT_EQ(back.facts.sheets, 2u);

@@ -62,6 +62,8 @@ constexpr uint16_t PACKED_NUMBER = 0x25;         // the 32-bit compact form
 constexpr uint16_t NUMBER = 0x27;                // an 8-byte number
 constexpr uint16_t DOUBLE_FORMULA = 0x28;        // 8-byte value, code
 constexpr uint16_t SHEET_NAME_SUBTYPE = 0x36B0;  // sheet (16 bits), name
+// 1-2-3 97 and later: a sheet's name at offset 10, the sheets in order.
+constexpr uint16_t NAMED_SHEET = 0x204;
 // Releases 3 to 5: sheet, subtype, row, then for subtype 0 a 32-bit word per
 // column whose low byte is the cell format byte of release 2 (bit 31: a
 // count of further columns follows), for subtype 2 the sheet and row whose
@@ -592,6 +594,10 @@ bool SheetReader::take_later(const Record& r) {
         return false;
       }
       break;
+    case later::NAMED_SHEET:
+      if (r.length < 11) break;
+      name_sheet(named_sheets_++, text_of(b + 10, r.length - 10u));
+      return false;
     case later::FORMATS:
       if (r.length < 4) break;
       take_row_formats(r);

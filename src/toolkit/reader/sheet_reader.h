@@ -99,7 +99,8 @@ class SheetReader {
   bool later_ = false;
   uint8_t lmbcs_group_ = 1;
   bool small_constants_ = true;
-  std::deque<std::string> sheet_names_;                        // one per sheet known
+  std::deque<std::string> sheet_names_;  // one per sheet known
+  uint32_t named_sheets_ = 0;            // sheet name records of 1-2-3 97 and later read
   std::map<uint32_t, std::array<uint8_t, 256>> sheet_widths_;  // sheets past 0
   // Releases 3 to 5: the format byte of each run of columns in a row, by
   // sheet and row, as the FORMAT records give them before the cells.
