@@ -618,13 +618,18 @@ class Dump {
 
   // The sheet --sheet names, when the file has none of that number or name:
   // a note with the sheets it has.
-  bool sheet_missing(zrz_reader* reader) {
+  bool sheet_unknown(zrz_reader* reader) const {
     if (settings_.sheet.empty() || sheet_seen_) return false;
     const uint32_t sheets = zrz_reader_facts(reader)->sheets;
     for (uint32_t i = 0; i < sheets; ++i) {
       const char* name = zrz_reader_sheet_name(reader, i);
       if (i + 1 == sheet_number_ || (sheet_number_ == 0 && settings_.sheet == name)) return false;
     }
+    return true;
+  }
+  bool sheet_missing(zrz_reader* reader) {
+    if (!sheet_unknown(reader)) return false;
+    const uint32_t sheets = zrz_reader_facts(reader)->sheets;
     std::string names;
     for (uint32_t i = 0; i < sheets; ++i) {
       names += (i > 0 ? ", " : "") + std::to_string(i + 1) + " " + zrz_reader_sheet_name(reader, i);
@@ -697,7 +702,7 @@ class Dump {
       mark(*c);
       sheets[c->sheet].push_back(grid_cell(*c, settings_));
     }
-    if (sheets.empty()) write(render_grid({}, reader, settings_, 0));
+    if (sheets.empty() && !sheet_unknown(reader)) write(render_grid({}, reader, settings_, 0));
     for (const auto& [sheet, cells] : sheets) {
       if (sheet != sheets.begin()->first) write("\n");
       write(render_grid(cells, reader, settings_, sheet));
