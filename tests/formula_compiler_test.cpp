@@ -1,6 +1,7 @@
 // Formula text to formula code. Expected bytes are written out by hand
 // from the record layout: reverse Polish, little-endian words, a relative
-// coordinate as bit 15 and its offset from the formula's cell in 14 bits.
+// coordinate as bit 15 and its offset from the formula's cell: a column's
+// in the low byte, signed, a row's in 14 bits.
 #include "toolkit/formulas/formula_compiler.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,12 @@ namespace {
 
 using formulas::compile;
 
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string code_of(const formulas::Compiled& c) {
   return std::string(c.code.begin(), c.code.end());
 }
@@ -37,20 +44,26 @@ TEST(Compile, GivesTheCodeOfBothNotations) {
       {"@sum( a1 .. a3 )", 3, 0, "02 00 80 fd bf 00 80 ff bf 50 01 03"},
       {"@SUM(A1.A3)", 3, 0, "02 00 80 fd bf 00 80 ff bf 50 01 03"},
       // In B1: A1..A3 is -1 column, rows 0 and +2.
-      {"=AVERAGE(A1:A3)", 0, 1, "02 ff bf 00 80 ff bf 02 80 51 01 03"},
-      {"@AVG(A1..A3)", 0, 1, "02 ff bf 00 80 ff bf 02 80 51 01 03"},
-      {"+A1*2", 2, 2, "01 fe bf fe bf 05 02 00 0b 03"},
-      {"A1*2", 2, 2, "01 fe bf fe bf 05 02 00 0b 03"},
-      {"(B2-C2)/2", 1, 3, "01 fe bf 00 80 01 ff bf 00 80 0a 04 05 02 00 0c 03"},
-      {"A1=2#AND#A2=3", 0, 1, "01 ff bf 00 80 05 02 00 0e 01 ff bf 01 80 05 03 00 0e 14 03"},
-      {"=IF(A1<>2,5,6)", 0, 1, "01 ff bf 00 80 05 02 00 0f 05 05 00 05 06 00 3b 03"},
-      {"@IF(A1<>2,5,6)", 0, 1, "01 ff bf 00 80 05 02 00 0f 05 05 00 05 06 00 3b 03"},
+      // A column to the left in the low byte alone (ff 80: -1), a row up in
+      // 14 bits (fe bf: -2).
+      {"=AVERAGE(A1:A3)", 0, 1, "02 ff 80 00 80 ff 80 02 80 51 01 03"},
+      {"@AVG(A1..A3)", 0, 1, "02 ff 80 00 80 ff 80 02 80 51 01 03"},
+      {"+A1*2", 2, 2, "01 fe 80 fe bf 05 02 00 0b 03"},
+      {"A1*2", 2, 2, "01 fe 80 fe bf 05 02 00 0b 03"},
+      {"(B2-C2)/2", 1, 3, "01 fe 80 00 80 01 ff 80 00 80 0a 04 05 02 00 0c 03"},
+      {"A1=2#AND#A2=3", 0, 1, "01 ff 80 00 80 05 02 00 0e 01 ff 80 01 80 05 03 00 0e 14 03"},
+      {"=IF(A1<>2,5,6)", 0, 1, "01 ff 80 00 80 05 02 00 0f 05 05 00 05 06 00 3b 03"},
+      {"@IF(A1<>2,5,6)", 0, 1, "01 ff 80 00 80 05 02 00 0f 05 05 00 05 06 00 3b 03"},
       // Absolute and mixed references.
       {"$A$1", 9, 9, "01 00 00 00 00 03"},
       {"=$A$1", 9, 9, "01 00 00 00 00 03"},
       {"@SUM($A1..B$2)", 0, 0, "02 00 00 00 80 01 80 01 00 50 01 03"},
       {"$IV$16384", 0, 0, "01 ff 00 ff 3f 03"},
-      {"A1", 8191, 255, "01 01 bf 01 a0 03"},
+      // The farthest relative references: 128 columns left, 127 right,
+      // 4096 rows up, 4095 down (00 b0 and ff 8f).
+      {"A1", 4096, 128, "01 80 80 00 b0 03"},
+      {"DX4096", 0, 0, "01 7f 80 ff 8f 03"},
+      {"IV65536", 65535, 128, "01 7f 80 00 80 03"},
       {"A65536", 65534, 0, "01 00 80 01 80 03"},
       // Numbers: whole ones that fit 16 bits as integers, others as doubles.
       {"42", 0, 0, "05 2a 00 03"},
@@ -115,8 +128,17 @@ TEST(Compile, FollowsEachNotationsOrderOfOperations) {
       {"=2^-2", "05 02 00 05 02 00 08 0d 03"},
       {"-2*3", "05 02 00 08 05 03 00 0b 03"},
       {"--1", "05 01 00 08 08 03"},
+      // A unary plus where the Lotus text begins is the + that marks a
+      // value and writes nothing (its operand keeps the grouping it was
+      // read with); elsewhere it is written (17).
+      {"++1", "05 01 00 03"},
+      {"=+1", "05 01 00 03"},
+      {"=AND(+1,2)", "05 01 00 05 02 00 14 03"},
+      {"++2^3*4", "05 02 00 05 03 00 0d 05 04 00 0b 03"},
       {"-+1", "05 01 00 17 08 03"},
-      {"++1", "05 01 00 17 03"},
+      {"1*+2", "05 01 00 05 02 00 17 0b 03"},
+      {"2^+3^2", "05 02 00 05 03 00 05 02 00 0d 04 17 0d 03"},
+      {"(+1)", "05 01 00 17 04 03"},
       {"1+2=3", "05 01 00 05 02 00 09 05 03 00 0e 03"},
       {"=1+2=3", "05 01 00 05 02 00 09 05 03 00 0e 03"},
       {"1<2<>0", "05 01 00 05 02 00 12 05 00 00 0f 03"},
@@ -196,10 +218,22 @@ TEST(Compile, NamesEachFaultAndWhereItLies) {
       {"A65537", ZRZ_ERROR_BAD_REFERENCE, 0},
       {"AAA1", ZRZ_ERROR_BAD_REFERENCE, 0},
       {"$A$16385", ZRZ_ERROR_BAD_REFERENCE, 0},
-      {"A8193", ZRZ_ERROR_BAD_REFERENCE, 0},  // 8192 rows below A1
+      {"A4097", ZRZ_ERROR_BAD_REFERENCE, 0},  // 4096 rows below A1
+      {"EA1", ZRZ_ERROR_BAD_REFERENCE, 0},    // 130 columns right of A1
+      {"@SUM(A1..EA1)", ZRZ_ERROR_BAD_REFERENCE, 5},
       {"@SUM(A1..IW2)", ZRZ_ERROR_BAD_REFERENCE, 9},
       {"=SUM(A1:A99999)", ZRZ_ERROR_BAD_REFERENCE, 8},
-      {std::string(101, '(') + "1" + std::string(101, ')'), ZRZ_ERROR_FORMULA_TOO_LONG, 100},
+      // Nesting 99 deep: parentheses, signs, calls, and the parentheses the
+      // code holds for a sign over a power (-(A1^2)), at the end of the text.
+      {std::string(99, '(') + "1" + std::string(99, ')'), ZRZ_ERROR_FORMULA_TOO_LONG, 98},
+      {std::string(99, '-') + "1", ZRZ_ERROR_FORMULA_TOO_LONG, 98},
+      {repeated("@ABS(", 99) + "1" + std::string(99, ')'), ZRZ_ERROR_FORMULA_TOO_LONG, 494},
+      {"=" + repeated("NOT(", 99) + "1" + std::string(99, ')'), ZRZ_ERROR_FORMULA_TOO_LONG, 396},
+      {std::string(98, '-') + "$A$1^2", ZRZ_ERROR_FORMULA_TOO_LONG, 104},
+      // Unary pluses write nothing but nest the text: the first is the mark.
+      {std::string(100, '+') + "1", ZRZ_ERROR_FORMULA_TOO_LONG, 99},
+      // A list function takes at most 127 arguments.
+      {"@SUM(1" + repeated(",1", 127) + ")", ZRZ_ERROR_ARGUMENT_COUNT, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -212,21 +246,51 @@ TEST(Compile, NamesEachFaultAndWhereItLies) {
   }
 }
 
-TEST(Compile, RefusesCodeLongerThanTheRecordHolds) {
-  // 1 and END take four bytes, each further +1 four more (05 01 00 09):
-  // 16379 of them fill the 65520 bytes exactly.
-  std::string text = "1";
-  for (int i = 0; i < 16379; ++i) text += "+1";
-  const formulas::Compiled fits = compile(text, 0, 0);
-  ASSERT_EQ(fits.error, ZRZ_OK) << fits.message;
-  EXPECT_EQ(fits.code.size(), 65520u);
-  text += "+1";
-  EXPECT_EQ(compile(text, 0, 0).error, ZRZ_ERROR_FORMULA_TOO_LONG);
-  // A relative reference reaches 8192 rows up and 8191 down.
-  EXPECT_EQ(compile("A1", 8192, 0).error, ZRZ_OK);
-  EXPECT_EQ(compile("A1", 8193, 0).error, ZRZ_ERROR_BAD_REFERENCE);
-  EXPECT_EQ(compile("A8192", 0, 0).error, ZRZ_OK);
-  EXPECT_EQ(compile("$A$1", 60000, 0).error, ZRZ_OK);
+TEST(Compile, RefusesCodeLongerThanTheRecordOrLibreOfficeHolds) {
+  struct Case {
+    std::string text;
+    uint16_t row, column;
+    zrz_error error;
+  };
+  const std::string one = "1";
+  const std::vector<Case> cases = {
+      // A text of 65517 bytes: 06, the bytes, 00 and END fill the 65520
+      // bytes of a record exactly.
+      {"\"" + std::string(65517, 'a') + "\"", 0, 0, ZRZ_OK},
+      {"\"" + std::string(65518, 'a') + "\"", 0, 0, ZRZ_ERROR_FORMULA_TOO_LONG},
+      // 4000 terms are 7999 parts (operands and operators), 4001 too many.
+      {one + repeated("+1", 3999), 0, 0, ZRZ_OK},
+      {one + repeated("+1", 4000), 0, 0, ZRZ_ERROR_FORMULA_TOO_LONG},
+      // (1) is three parts, @ABS(1) four, @SUM(1,1) six.
+      {"(1)" + repeated("+(1)", 1999), 0, 0, ZRZ_OK},
+      {"(1)" + repeated("+(1)", 2000), 0, 0, ZRZ_ERROR_FORMULA_TOO_LONG},
+      {"@ABS(1)" + repeated("+@ABS(1)", 1599), 0, 0, ZRZ_OK},
+      {"@ABS(1)" + repeated("+@ABS(1)", 1600), 0, 0, ZRZ_ERROR_FORMULA_TOO_LONG},
+      {"@SUM(1,1)" + repeated("+@SUM(1,1)", 1142), 0, 0, ZRZ_OK},
+      {"@SUM(1,1)" + repeated("+@SUM(1,1)", 1143), 0, 0, ZRZ_ERROR_FORMULA_TOO_LONG},
+      // 98 deep, 127 arguments.
+      {std::string(98, '(') + "1" + std::string(98, ')'), 0, 0, ZRZ_OK},
+      {std::string(97, '-') + "$A$1^2", 0, 0, ZRZ_OK},
+      {"@SUM(1" + repeated(",1", 126) + ")", 0, 0, ZRZ_OK},
+      // A relative reference reaches 4096 rows up and 4095 down, 128
+      // columns left and 127 right.
+      {"A1", 4096, 0, ZRZ_OK},
+      {"A1", 4097, 0, ZRZ_ERROR_BAD_REFERENCE},
+      {"A4096", 0, 0, ZRZ_OK},
+      {"A4097", 0, 0, ZRZ_ERROR_BAD_REFERENCE},
+      {"A1", 0, 128, ZRZ_OK},
+      {"A1", 0, 129, ZRZ_ERROR_BAD_REFERENCE},
+      {"DX1", 0, 0, ZRZ_OK},
+      {"DY1", 0, 0, ZRZ_ERROR_BAD_REFERENCE},
+      {"$A1", 0, 255, ZRZ_OK},
+      {"$A$1", 60000, 255, ZRZ_OK},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text.substr(0, 40));
+    const formulas::Compiled c = compile(k.text, k.row, k.column);
+    EXPECT_EQ(c.error, k.error) << c.message;
+  }
+  EXPECT_EQ(compile(cases[0].text, 0, 0).code.size(), 65520u);
 }
 
 // Formulas drawn from the grammar of both notations.
