@@ -412,6 +412,172 @@ TEST(Compile, TextDecompiledFromCodeCompilesToTheSameCode) {
   }
 }
 
+// Formulas at the edge of each limit: runs of signs, chains of powers under
+// signs, nested calls and parentheses about 98 deep, sums of about 4000
+// terms, lists of about 127 arguments, references about 128 columns and
+// 4096 rows away, in both notations. The decompiler adds parentheses (for
+// a sign over a power, an operand of common notation's logic), so that the
+// text read back may be longer and nest deeper in its spelling than the
+// text written; as the code nests the same, it must compile again.
+class EdgeMaker {
+ public:
+  explicit EdgeMaker(uint32_t seed) : random_(seed) {}
+
+  // The formula's cell: DY5001, 128 columns from A and 127 from IV.
+  static constexpr uint16_t ROW = 5000, COLUMN = 128;
+
+  std::string formula() {
+    common_ = pick(3) == 0;
+    std::string body;
+    switch (pick(7)) {
+      case 0:
+        body = signs(near(98)) + operand();
+        break;
+      case 1:
+        body = power_chain(near(49));
+        break;
+      case 2:
+        body = nested(near(98), pick(2) == 0 ? operand() : power_chain(1 + pick(8)));
+        break;
+      case 3:
+        body = long_sum(near(4000));
+        break;
+      case 4:
+        body = list(near(127));
+        break;
+      case 5:
+        // A fuzzer's find: logic around a run of unary pluses.
+        body = common_ ? "AND(1,OR(21," + std::string(near(95), '+') + "OR(2,3)))"
+                       : "1#AND#(21#OR#" + std::string(near(95), '+') + "(2#OR#3))";
+        break;
+      default:
+        body = signs(pick(4)) + far_cell() + binary() + signs(pick(3)) + far_cell();
+        break;
+    }
+    return (common_ ? "=" : "") + body;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  int near(int limit) { return limit - 5 + pick(11); }
+
+  std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  }
+
+  static std::string cell(int column, int row) {
+    std::string name;
+    if (column >= 26) name += static_cast<char>('A' + column / 26 - 1);
+    name += static_cast<char>('A' + column % 26);
+    return name + std::to_string(row + 1);
+  }
+
+  // A cell at the edge of what a relative reference reaches.
+  std::string far_cell() {
+    static const int COLUMNS[] = {-128, -127, 0, 126, 127};
+    static const int ROWS[] = {-4096, -4095, -1, 0, 4094, 4095};
+    return cell(COLUMN + COLUMNS[pick(5)], ROW + ROWS[pick(6)]);
+  }
+
+  std::string operand() {
+    switch (pick(4)) {
+      case 0:
+        return std::to_string(pick(100));
+      case 1:
+        return "\"t\"";
+      case 2:
+        return common_ ? "PI()" : "@PI";
+      default:
+        return cell(COLUMN - 3 + pick(7), ROW - 3 + pick(7));
+    }
+  }
+
+  std::string sign() {
+    const int k = pick(common_ ? 3 : 4);
+    if (k == 0) return "-";
+    if (k == 1) return "+";
+    return common_ || k == 2 ? "" : "#NOT#";
+  }
+
+  std::string signs(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      const std::string s = sign();
+      out += s.empty() ? (common_ ? "-" : "+") : s;
+    }
+    return out;
+  }
+
+  std::string binary() {
+    static const char* const OPERATORS[] = {"+", "-", "*", "/", "^", "=", "<", "&"};
+    return OPERATORS[pick(8)];
+  }
+
+  // B1^-B1^-B1...: each power's right operand under a sign.
+  std::string power_chain(int n) {
+    std::string out = operand();
+    for (int i = 0; i < n; ++i) out += "^" + sign() + operand();
+    return out;
+  }
+
+  std::string nested(int depth, const std::string& inside) {
+    static const char* const LOTUS[][2] = {
+        {"@ABS(", ")"}, {"@IF(1,", ",2)"}, {"@SUM(1,", ")"}, {"(", ")"}, {"-(", ")"}};
+    static const char* const COMMON[][2] = {{"ABS(", ")"}, {"IF(1,", ",2)"}, {"SUM(1,", ")"},
+                                            {"(", ")"},    {"NOT(", ")"},    {"AND(1,", ")"},
+                                            {"OR(", ",0)"}};
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      const char* const* level = common_ ? COMMON[pick(7)] : LOTUS[pick(5)];
+      open += level[0];
+      close.insert(0, level[1]);
+    }
+    return open + inside + close;
+  }
+
+  std::string long_sum(int terms) {
+    std::string out = operand();
+    for (int i = 1; i < terms; ++i) out += binary() + operand();
+    return out;
+  }
+
+  std::string list(int count) {
+    std::string out = common_ ? "SUM(" : "@SUM(";
+    for (int i = 0; i < count; ++i) out += (i > 0 ? "," : "") + operand();
+    return out + ")";
+  }
+
+  std::mt19937 random_;
+  bool common_ = false;
+};
+
+TEST(Compile, FormulasAtEachLimitReadBackToTextThatCompilesToTheSameCode) {
+  EdgeMaker maker(1234);
+  int compiled = 0, refused = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string text = maker.formula();
+    const formulas::Compiled first = compile(text, EdgeMaker::ROW, EdgeMaker::COLUMN);
+    if (first.error != ZRZ_OK) {
+      // Refused for a limit, never for its grammar.
+      ASSERT_NE(first.error, ZRZ_ERROR_FORMULA_SYNTAX) << text << ": " << first.message;
+      ++refused;
+      continue;
+    }
+    ++compiled;
+    const formulas::Decompiled lotus = formulas::decompile(first.code.data(), first.code.size(),
+                                                           EdgeMaker::ROW, EdgeMaker::COLUMN);
+    ASSERT_TRUE(lotus.complete) << text << " -> " << lotus.text;
+    const formulas::Compiled again = compile(lotus.text, EdgeMaker::ROW, EdgeMaker::COLUMN);
+    ASSERT_EQ(again.error, ZRZ_OK) << text << " -> " << lotus.text << ": " << again.message;
+    ASSERT_EQ(code_of(again), code_of(first)) << text << " -> " << lotus.text;
+  }
+  // The shapes straddle the limits.
+  EXPECT_GT(compiled, 3000);
+  EXPECT_GT(refused, 3000);
+}
+
 TEST(Compile, FormulasWrittenReadBackAndWrittenAgainGiveTheSameWorksheet) {
   // Through the public calls: the writer, the reader's Lotus text, the
   // writer again.
