@@ -542,10 +542,11 @@ TEST_F(CliText, FieldsBecomeWhatTheyWhollyAre) {
 
 TEST_F(CliText, FormulasOnlyWithTheOptionAndWhatDoesNotCompileStaysALabel) {
   const std::string in = write("f.csv", "a,b,c\n1,2,=SUM(A2:B2)\n3,4,=FOO(1)\n");
-  // FORMULA in C2, format GENERAL, cached 0: A2..B2 is -2 and -1 columns away.
+  // FORMULA in C2, format GENERAL, cached 0: A2..B2 is -2 and -1 columns away
+  // (fe 80, ff 80: the offset in the low byte).
   const std::string formula = bytes(
       "10 00 1b 00 f1 02 00 01 00 00 00 00 00 00 00 00 00 0c 00"
-      "02 fe bf 00 80 ff bf 00 80 50 01 03");
+      "02 fe 80 00 80 ff 80 00 80 50 01 03");
   const std::string kept = "'=SUM(A2:B2)";
   const Finished plain = cli({in, path("plain.wk1")});
   ASSERT_EQ(plain.status, 0) << plain.err;

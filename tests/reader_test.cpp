@@ -289,7 +289,8 @@ TEST(ReaderRecords, NumberTextsAreTheShortestThatMeanTheNumber) {
 
 TEST(ReaderRecords, LabelsDecodeInTheirWritersCodePage) {
   // Bytes: 0x82 (é in 437 and 850), 0xE1 (ß in 437, ß in 850, á in Latin-1),
-  // 0x9B (¢ in 437, ø in 850, nothing in Latin-1).
+  // 0x9B (¢ in 437, ø in 850, nothing in Latin-1). The text constants of
+  // formulas decode as the labels do (B1: @LENGTH of the same bytes).
   const std::string bytes = "'\x82\xE1\x9B";
   struct Case {
     std::string first;  // the record after BOF
@@ -306,10 +307,12 @@ TEST(ReaderRecords, LabelsDecodeInTheirWritersCodePage) {
        ZRZ_READER_CHARSET_LATIN1},
       {range(0, 0, 0, 0), ZRZ_READER_CHARSET_RAW, "\x82\xE1\x9B", ZRZ_READER_CHARSET_RAW},
   };
+  const std::string length = formula(1, 0, 0xFF, 3, str_const(bytes.substr(1)) + "\x46" + END);
   for (const Case& c : cases) {
-    const ReadBack back = read_back_bytes(sheet(c.first + label(0, 0, bytes)), c.charset);
-    ASSERT_EQ(back.cells.size(), 1u);
+    const ReadBack back = read_back_bytes(sheet(c.first + label(0, 0, bytes) + length), c.charset);
+    ASSERT_EQ(back.cells.size(), 2u);
     EXPECT_EQ(back.cells[0].text, c.text) << c.charset;
+    EXPECT_EQ(back.cells[1].formula, std::string("@LENGTH(\"") + c.text + "\")") << c.charset;
     EXPECT_EQ(back.facts.charset, c.used) << c.charset;
   }
   // One byte at a time, as a host asks which page holds a character.

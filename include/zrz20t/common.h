@@ -128,13 +128,14 @@ typedef enum zrz_error {
   /** A formula names a function that Lotus 1-2-3 release 2 does not have
    *  (in common notation also one whose Lotus namesake means otherwise). */
   ZRZ_ERROR_UNKNOWN_FUNCTION,
-  /** A formula gives a function a number of arguments it does not take. */
+  /** A formula gives a function a number of arguments it does not take
+   *  (or a list function more than LibreOffice reads). */
   ZRZ_ERROR_ARGUMENT_COUNT,
   /** A formula refers to a cell or range outside the worksheet, or farther
    *  from its own cell than a formula's reference reaches. */
   ZRZ_ERROR_BAD_REFERENCE,
   /** A formula's bytes would not fit in a formula record, or it nests too
-   *  deep. */
+   *  deep or is too long for LibreOffice to read. */
   ZRZ_ERROR_FORMULA_TOO_LONG,
   /** The number of codes above; not a code itself. */
   ZRZ_ERROR_COUNT

@@ -310,11 +310,13 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @param format  NULL for the default format.
  * @return As zrz_worksheet_write_number(), and for a formula that does not
  *         compile: ZRZ_ERROR_FORMULA_SYNTAX, ZRZ_ERROR_UNKNOWN_FUNCTION,
- *         ZRZ_ERROR_ARGUMENT_COUNT, ZRZ_ERROR_BAD_REFERENCE (a cell outside
- *         the worksheet, or farther than the record's references reach:
- *         absolute rows up to 16384, relative ones 8192 rows up or 8191
- *         down), ZRZ_ERROR_FORMULA_TOO_LONG (more than 65520 bytes of code,
- *         or nested more than 100 deep).
+ *         ZRZ_ERROR_ARGUMENT_COUNT (also a list function of more than 127
+ *         arguments), ZRZ_ERROR_BAD_REFERENCE (a cell outside the
+ *         worksheet, or farther than a reference reaches: absolute rows up
+ *         to 16384, relative ones 4096 rows up or 4095 down, 128 columns
+ *         left or 127 right), ZRZ_ERROR_FORMULA_TOO_LONG (more than 65520
+ *         bytes of code, nested more than 98 deep, or more than 8000
+ *         parts). The limits are what LibreOffice reads.
  *
  * @code
  * zrz_worksheet_write_number(sheet, 0, 0, 2.5, NULL);

@@ -494,7 +494,10 @@ void SheetReader::take_formula(const Record& r) {
   cell_.number = f64_at(r.body + 5);
   cell_.value_type = value_type_of(cell_.number);
   code_.assign(r.body + 15, r.body + 15 + size);
-  formulas::Decompiled text = formulas::decompile(code_.data(), code_.size(), row, column);
+  // Text constants are in the code page of the labels.
+  formulas::Decompiled text =
+      formulas::decompile(code_.data(), code_.size(), row, column,
+                          [this](std::string_view bytes) { return decoded(bytes); });
   formula_ = std::move(text.text);
   formula_complete_ = text.complete;
   if (records_only_) return;
