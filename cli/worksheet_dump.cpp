@@ -627,6 +627,17 @@ class Dump {
     }
     return true;
   }
+  // The sheet --sheet names (0 without it, or when the file has none such).
+  uint32_t asked_sheet(zrz_reader* reader) const {
+    const uint32_t sheets = zrz_reader_facts(reader)->sheets;
+    for (uint32_t i = 0; i < sheets && !settings_.sheet.empty(); ++i) {
+      if (i + 1 == sheet_number_ ||
+          (sheet_number_ == 0 && settings_.sheet == zrz_reader_sheet_name(reader, i))) {
+        return i;
+      }
+    }
+    return 0;
+  }
   bool sheet_missing(zrz_reader* reader) {
     if (!sheet_unknown(reader)) return false;
     const uint32_t sheets = zrz_reader_facts(reader)->sheets;
@@ -702,7 +713,9 @@ class Dump {
       mark(*c);
       sheets[c->sheet].push_back(grid_cell(*c, settings_));
     }
-    if (sheets.empty() && !sheet_unknown(reader)) write(render_grid({}, reader, settings_, 0));
+    if (sheets.empty() && !sheet_unknown(reader)) {
+      write(render_grid({}, reader, settings_, asked_sheet(reader)));
+    }
     for (const auto& [sheet, cells] : sheets) {
       if (sheet != sheets.begin()->first) write("\n");
       write(render_grid(cells, reader, settings_, sheet));

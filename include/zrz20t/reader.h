@@ -288,9 +288,9 @@ ZRZ_API uint8_t zrz_reader_column_width(const zrz_reader* reader, uint16_t colum
 ZRZ_API uint8_t zrz_reader_sheet_column_width(const zrz_reader* reader, uint32_t sheet,
                                               uint16_t column);
 
-/** @brief A sheet's name (UTF-8, valid while the reader is open), as
- *         zrz_cell.sheet_name gives it; NULL for a sheet from facts->sheets
- *         on. */
+/** @brief A sheet's name (UTF-8, valid until the next call that reads:
+ *         a record read later may name the sheet), as zrz_cell.sheet_name
+ *         gives it; NULL for a sheet from facts->sheets on. */
 ZRZ_API const char* zrz_reader_sheet_name(const zrz_reader* reader, uint32_t sheet);
 
 /**
