@@ -83,65 +83,6 @@ std::string localised(std::string text, const DumpSettings& s) {
 
 bool has_text_value(const zrz_cell& c) { return c.value_type == ZRZ_VALUE_TEXT; }
 
-std::string quoted(const std::string& field, char separator) {
-  const char specials[] = {separator, '"', '\r', '\n', '\0'};
-  if (field.find_first_of(specials) == std::string::npos) return field;
-  std::string out = "\"";
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\u%04x", c);
-        out += hex;
-      }
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
-}
-
-const char* type_name(const zrz_cell& c) {
-  switch (c.type) {
-    case ZRZ_CELL_LABEL:
-      return "label";
-    case ZRZ_CELL_FORMULA:
-      return "formula";
-    case ZRZ_CELL_BLANK:
-      return "blank";
-    default:
-      return "number";
-  }
-}
-
 const char* alignment_name(char prefix) {
   switch (prefix) {
     case '"':
@@ -155,37 +96,19 @@ const char* alignment_name(char prefix) {
   }
 }
 
-// The value of a cell as CSV and TSV show it.
-std::string field_of(const zrz_cell& c, const DumpSettings& s) {
-  if (c.type == ZRZ_CELL_FORMULA && s.formula_text && c.formula[0] != '\0') return c.formula;
-  switch (c.value_type) {
-    case ZRZ_VALUE_TEXT:
-      return c.text;
-    case ZRZ_VALUE_NUMBER:
-      if (!s.date_serials && c.date[0] != '\0') return c.date;
-      return c.number_text;
-    case ZRZ_VALUE_ERR:
-      return "ERR";
-    case ZRZ_VALUE_NA:
-      return "NA";
-    default:
-      return {};
+// ---- sources --------------------------------------------------------------
+
+// Standard input as the reader's source, read as it comes.
+int64_t read_input(void*, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
   }
 }
 
-// ---- sources --------------------------------------------------------------
-
-struct Memory {
-  std::string bytes;
-  std::size_t at = 0;
-};
-
-int64_t read_memory(void* user, void* buffer, std::size_t size) {
-  auto* m = static_cast<Memory*>(user);
-  const std::size_t n = std::min(size, m->bytes.size() - m->at);
-  std::memcpy(buffer, m->bytes.data() + m->at, n);
-  m->at += n;
-  return static_cast<int64_t>(n);
+// The host's write function for the library's exports: the tool's output.
+int32_t write_output(void* user, const void* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(user)) == size ? 0 : 1;
 }
 
 struct ReaderCloser {
@@ -196,31 +119,17 @@ using Reader = std::unique_ptr<zrz_reader, ReaderCloser>;
 // One file being shown: where its bytes come from, and how it opens.
 class Source {
  public:
-  Source(std::string path, const DumpSettings& s) : path_(std::move(path)), settings_(s) {}
+  Source(const std::string& path, const DumpSettings& s)
+      : path_(path), input_(path.size() == 1 && path[0] == '-'), settings_(s) {}
 
-  // Reads standard input into memory (it cannot be read twice otherwise);
-  // false with a message when it fails.
+  // False with a message when the path cannot hold a worksheet.
   bool prepare(std::string& problem, int& status) {
-    if (path_ != "-") {
-      struct stat st {};
-      if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        problem = "is a folder, not a worksheet";
-        status = EXIT_OPEN_FAILED;
-        return false;
-      }
-      return true;
-    }
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        problem = std::string("cannot read the worksheet: ") + std::strerror(errno);
-        status = EXIT_OPEN_FAILED;
-        return false;
-      }
-      if (n == 0) break;
-      memory_.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (input_) return true;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      problem = "is a folder, not a worksheet";
+      status = EXIT_OPEN_FAILED;
+      return false;
     }
     return true;
   }
@@ -232,9 +141,8 @@ class Source {
     o.currency = settings_.currency.c_str();
     zrz_reader* r = nullptr;
     zrz_error e;
-    if (path_ == "-") {
-      memory_.at = 0;
-      e = zrz_reader_open_function(read_memory, &memory_, &o, &r);
+    if (input_) {
+      e = zrz_reader_open_function(read_input, nullptr, &o, &r);
     } else {
       errno = 0;
       e = zrz_reader_open(path_.c_str(), &o, &r);
@@ -248,8 +156,8 @@ class Source {
 
  private:
   std::string path_;
+  bool input_;  // standard input, read as it comes
   const DumpSettings& settings_;
-  Memory memory_;
   int open_errno_ = 0;
 };
 
@@ -363,6 +271,11 @@ GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
   g.prefix = c.type == ZRZ_CELL_LABEL ? c.alignment : 0;
   if (g.text_like) {
     g.text = decode_utf8(c.text);
+    // A control character (a label's line break) takes one column as a
+    // space, so that the grid keeps its lines and columns.
+    for (char32_t& ch : g.text) {
+      if (ch < 0x20 || ch == 0x7F) ch = U' ';
+    }
   } else {
     g.text = decode_utf8(localised(c.display, s));
     g.fitted = decode_utf8(localised(c.display_fitted, s));
@@ -370,58 +283,27 @@ GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
   return g;
 }
 
-// One cell's object, appended to o.
-void append_json_line(std::string& o, const zrz_cell& c, const std::string& file) {
-  o += '{';
-  if (!file.empty()) {
-    o += "\"file\":";
-    append_json_string(o, file);
-    o += ',';
+// A text in a record's line: control characters as C escapes ("\r\n" for
+// a label's line break), so that each record keeps one line.
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += *p;
+    }
   }
-  char position[64];
-  std::snprintf(position, sizeof position, "\"row\":%u,\"col\":%u,\"cell\":\"", c.row,
-                static_cast<unsigned>(c.column));
-  o += position;
-  o += c.name;
-  o += "\",\"type\":\"";
-  o += type_name(c);
-  o += "\",\"value\":";
-  switch (c.value_type) {
-    case ZRZ_VALUE_NUMBER:
-      o += c.number_text;
-      break;
-    case ZRZ_VALUE_TEXT:
-      append_json_string(o, std::string_view(c.text, c.text_length));
-      break;
-    case ZRZ_VALUE_ERR:
-      o += "\"ERR\",\"error\":true";
-      break;
-    case ZRZ_VALUE_NA:
-      o += "\"NA\",\"error\":true";
-      break;
-    default:
-      o += "null";
-      break;
-  }
-  o += ",\"text\":";
-  append_json_string(o, c.display);
-  o += ",\"format\":";
-  append_json_string(o, c.type == ZRZ_CELL_LABEL ? "label" : c.format_name);
-  if (c.type == ZRZ_CELL_LABEL) {
-    o += ",\"align\":\"";
-    o += alignment_name(c.alignment);
-    o += '"';
-  }
-  if (c.type == ZRZ_CELL_FORMULA) {
-    o += ",\"formula\":";
-    append_json_string(o, c.formula);
-    if (!c.formula_complete) o += ",\"formula_complete\":false";
-  }
-  if (c.date[0] != '\0') {
-    o += ",\"date\":";
-    append_json_string(o, c.date);
-  }
-  o += "}\n";
+  return out;
 }
 
 std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_sheet_facts& f,
@@ -435,12 +317,12 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
     std::snprintf(format, sizeof format, "0x%02X", c->format);
     std::string fields = std::string(c->name) + "  ";
     if (c->type == ZRZ_CELL_LABEL) {
-      fields += std::string(alignment_name(c->alignment)) + " label \"" + c->text + "\"";
+      fields += std::string(alignment_name(c->alignment)) + " label \"" + escaped(c->text) + "\"";
       if (c->alignment == 0) fields += " (no prefix)";
     } else if (c->type == ZRZ_CELL_BLANK) {
       fields += std::string("blank, format ") + format + " " + c->format_name;
     } else if (r.type == 0x33) {
-      fields += std::string("string result \"") + c->text + "\" of the formula before it";
+      fields += std::string("string result \"") + escaped(c->text) + "\" of the formula before it";
     } else {
       const bool integer = r.type == 0x0D;
       const bool formula = c->type == ZRZ_CELL_FORMULA;
@@ -528,12 +410,9 @@ class Dump {
         e = records(reader.get());
         break;
       case DumpSettings::View::json:
-        e = json(reader.get());
-        break;
       case DumpSettings::View::csv:
       case DumpSettings::View::tsv:
-        e = table(reader, status);
-        if (status != EXIT_WRITTEN) return status;
+        e = exported(reader.get());
         break;
       case DumpSettings::View::grid:
         e = grid(reader.get());
@@ -572,15 +451,6 @@ class Dump {
     return false;
   }
 
-  void mark_text(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (static_cast<unsigned char>(*p) >= 0x80) beyond_ascii_ = true;
-    }
-  }
-  void mark(const zrz_cell& c) {
-    if (has_text_value(c) && !beyond_ascii_) mark_text(c.text);
-  }
-
   zrz_error records(zrz_reader* reader) {
     write("offset    type    name        length  fields\n");
     const zrz_record* r = nullptr;
@@ -598,7 +468,6 @@ class Dump {
       std::snprintf(head, sizeof head, "0x%06llx  0x%04x  %-10s  %6u  ",
                     static_cast<unsigned long long>(r->offset), r->type,
                     name != nullptr ? name : "?", static_cast<unsigned>(r->length));
-      if (c != nullptr) mark(*c);
       write(rstrip(head + record_fields(*r, c, f, f.skipped != skipped_before)) + "\n");
     }
     write(std::to_string(count) + (count == 1 ? " record" : " records") + "\n");
@@ -607,21 +476,18 @@ class Dump {
     return e;
   }
 
-  zrz_error json(zrz_reader* reader) {
-    const std::string file = several_ ? name_ : std::string();
-    const zrz_cell* c = nullptr;
-    zrz_error e;
-    std::string lines;
-    while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
-      mark(*c);
-      append_json_line(lines, *c, file);
-      if (lines.size() >= 1 << 16) {
-        write(lines);
-        lines.clear();
-      }
-    }
-    write(lines);
-    return e;
+  // CSV, TSV and JSON Lines: the library's exports.
+  zrz_error exported(zrz_reader* reader) {
+    std::fflush(out_);
+    zrz_export_options o;
+    zrz_export_options_init(&o);
+    o.view = settings_.view == DumpSettings::View::json  ? ZRZ_EXPORT_JSON_LINES
+             : settings_.view == DumpSettings::View::tsv ? ZRZ_EXPORT_TSV
+                                                         : ZRZ_EXPORT_CSV;
+    o.date_serials = settings_.date_serials ? 1 : 0;
+    o.formula_text = settings_.formula_text ? 1 : 0;
+    if (several_) o.file = name_.c_str();
+    return zrz_reader_export(reader, &o, write_output, out_);
   }
 
   zrz_error grid(zrz_reader* reader) {
@@ -630,69 +496,15 @@ class Dump {
     zrz_error e;
     while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
       if (c->type == ZRZ_CELL_BLANK) continue;
-      mark(*c);
       cells.push_back(grid_cell(*c, settings_));
     }
     write(render_grid(cells, reader, settings_));
     return e;
   }
 
-  // CSV and TSV: the rectangle from A1 to the last row and column used. A
-  // first pass finds the last column and whether the rows come in order;
-  // then rows in order stream out one at a time, others are gathered.
-  zrz_error table(Reader& reader, int& status) {
-    const char separator = settings_.view == DumpSettings::View::tsv ? '\t' : ',';
-    unsigned columns = 0;
-    bool ordered = true;
-    bool any = false;
-    {
-      const zrz_cell* c = nullptr;
-      unsigned last_row = 0;
-      while (zrz_reader_next(reader.get(), &c) == ZRZ_OK && c != nullptr) {
-        if (c->type == ZRZ_CELL_BLANK) continue;
-        columns = std::max(columns, c->column + 1U);
-        if (any && c->row < last_row) ordered = false;
-        last_row = c->row;
-        any = true;
-      }
-    }
-    reader.reset();
-    if (!open(reader, status)) return ZRZ_ERROR_READ_FAILED;
-    std::map<unsigned, std::map<unsigned, std::string>> rows;
-    unsigned next_row = 0;  // the first row not yet written
-    auto flush_to = [&](unsigned end) {
-      for (; next_row < end; ++next_row) {
-        const auto found = rows.find(next_row);
-        std::string line;
-        for (unsigned col = 0; col < columns; ++col) {
-          if (col > 0) line += separator;
-          if (found == rows.end()) continue;
-          const auto cell = found->second.find(col);
-          if (cell != found->second.end()) line += quoted(cell->second, separator);
-        }
-        write(line + "\n");
-        if (found != rows.end()) rows.erase(found);
-      }
-    };
-    const zrz_cell* c = nullptr;
-    zrz_error e;
-    unsigned last = 0;
-    while ((e = zrz_reader_next(reader.get(), &c)) == ZRZ_OK && c != nullptr) {
-      if (c->type == ZRZ_CELL_BLANK) continue;
-      mark(*c);
-      if (ordered && c->row > next_row) flush_to(c->row);
-      rows[c->row][c->column] = field_of(*c, settings_);
-      last = std::max(last, c->row + 1U);
-    }
-    if (any) flush_to(last);
-    return e;
-  }
-
   int finish(zrz_reader* reader, zrz_error e) {
     const zrz_sheet_facts& f = *zrz_reader_facts(reader);
-    mark_text(f.header);
-    mark_text(f.footer);
-    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && beyond_ascii_) {
+    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && f.texts_beyond_ascii > 0) {
       remark(f.charset == ZRZ_READER_CHARSET_LATIN1
                  ? "its labels are read as Latin-1, as a 2.x document conversion writes them "
                    "(--charset cp437 or cp850 reads them otherwise)"
@@ -715,6 +527,14 @@ class Dump {
       remark("skipped " + count(f.skipped, "record", "records") + " it does not read: " + kinds);
     }
     if (e == ZRZ_OK) return EXIT_WRITTEN;
+    if (e == ZRZ_ERROR_WRITE_FAILED) {
+      note(std::string("cannot write the output: ") + std::strerror(errno));
+      return EXIT_WRITE_FAILED;
+    }
+    if (e == ZRZ_ERROR_NO_MEMORY && zrz_reader_message(reader)[0] == '\0') {
+      note("not enough memory");
+      return EXIT_NO_MEMORY;
+    }
     if (!records_view_) note(zrz_reader_message(reader));
     return e == ZRZ_ERROR_NO_MEMORY ? EXIT_NO_MEMORY : EXIT_READ_FAILED;
   }
@@ -726,7 +546,6 @@ class Dump {
   std::FILE* err_;
   bool several_;
   Source source_;
-  bool beyond_ascii_ = false;
   bool records_view_ = false;
 };
 

@@ -1557,6 +1557,48 @@ TEST_F(CliDump, WritesJsonLinesAndTablesWithIsoDatesAndFormulas) {
   EXPECT_EQ(r.out.find("{\"file\":\"" + small + "\",\"row\":0"), 0u) << r.out;
 }
 
+TEST_F(CliDump, JsonLinesReadBackByPythonAsTheLabelsBytes) {
+  // Each line read by Python's json module, its file name and label text
+  // turned back into bytes ("surrogateescape" restores a byte that is no
+  // UTF-8) and printed in hex: the bytes the worksheet and the name hold.
+  struct Case {
+    const char* what;
+    std::string label;  // after the prefix
+    const char* charset;
+  };
+  const std::vector<Case> cases = {
+      {"backslash, quote, controls", "a\\b\"c\x01\x1f\td\r\ne\\", "cp437"},
+      {"bytes of no UTF-8 character", "caf\x82 \xC3\xA9 \xED\xA0\x80 \xFF\\", "raw"},
+  };
+  const auto hex = [](const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (const char c : bytes) {
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+      out += two;
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = path("d\xE9j\xE0.wk1");
+    write("d\xE9j\xE0.wk1", worksheet(text(0, 0, "'" + c.label)));
+    const Finished r = cli({"dump", "--json", "--charset", c.charset, name, name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    write("lines.jsonl", r.out);
+    const std::string command =
+        "/usr/bin/python3 -c 'import json, sys\n"
+        "for line in open(sys.argv[1], encoding=\"utf-8\"):\n"
+        "  o = json.loads(line)\n"
+        "  print(o[\"file\"].encode(\"utf-8\", \"surrogateescape\").hex(), "
+        "o[\"value\"].encode(\"utf-8\", \"surrogateescape\").hex())' " +
+        path("lines.jsonl") + " > " + path("lines.hex");
+    ASSERT_EQ(std::system(command.c_str()), 0) << r.out;
+    const std::string line = hex(name) + " " + hex(c.label) + "\n";
+    EXPECT_EQ(read_file(path("lines.hex")), line + line) << r.out;
+  }
+}
+
 // ---- dump against libwps and Gnumeric ------------------------------------------
 
 // The non-empty cells of a CSV text by row and column.

@@ -122,8 +122,10 @@ void SheetReader::take_converter_shape() {
   facts_.charset = ZRZ_READER_CHARSET_LATIN1;
   // The page texts before the margins were decoded as code page 437.
   if (settings_.charset == ZRZ_READER_CHARSET_RAW) return;
+  const uint64_t counted = facts_.texts_beyond_ascii;  // counted when first read
   if (!header_bytes_.empty()) header_ = decoded(header_bytes_);
   if (!footer_bytes_.empty()) footer_ = decoded(footer_bytes_);
+  facts_.texts_beyond_ascii = counted;
   facts_.header = header_.c_str();
   facts_.footer = footer_.c_str();
 }
@@ -181,6 +183,12 @@ void SheetReader::choose_page(std::string_view bytes) {
 }
 
 std::string SheetReader::decoded(std::string_view bytes) {
+  for (const char b : bytes) {
+    if (static_cast<uint8_t>(b) >= 0x80) {
+      ++facts_.texts_beyond_ascii;
+      break;
+    }
+  }
   if (settings_.charset == ZRZ_READER_CHARSET_RAW) return std::string(bytes);
   choose_page(bytes);
   std::string out;
