@@ -1640,6 +1640,25 @@ void expect_agreement(const std::map<std::pair<std::size_t, std::size_t>, std::s
   }
 }
 
+TEST_F(CliDump, ALabelsLineBreakIsALineBreakInEveryCodePageAsGnumericReadsIt) {
+  ZRZ_REQUIRE(missing_tools({"ssconvert"}));
+  // Lotus stores a label of several lines with CR LF between them.
+  const std::string sheet =
+      write("lines.wk1", worksheet(record(0x06, le16(0) + le16(0) + le16(1) + le16(0)) +
+                                   text(0, 0, "'one\r\ntwo") + text(1, 0, "'tab\there")));
+  const auto gnumeric = parse_csv(gnumeric_csv(sheet));
+  ASSERT_EQ(gnumeric.size(), 1u);
+  ASSERT_EQ(gnumeric[0].size(), 2u);
+  EXPECT_EQ(gnumeric[0][0], "one\r\ntwo");
+  for (const char* charset : {"cp437", "cp850", "latin1"}) {
+    const Finished r = cli({"dump", "--csv", "--charset", charset, sheet});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parse_csv(r.out), gnumeric) << charset;
+  }
+  // The grid keeps its lines: a control character takes its column as a space.
+  EXPECT_EQ(cli({"dump", sheet}).out, "      A        B\n1 one  two tab here\n");
+}
+
 TEST_F(CliDump, ReadsEveryWorksheetTheSuiteWritesAsLibwpsAndGnumericDo) {
   ZRZ_REQUIRE(missing_tools({"wks2csv", "ssconvert"}));
   struct Sheet {

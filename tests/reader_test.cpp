@@ -312,6 +312,18 @@ TEST(ReaderRecords, LabelsDecodeInTheirWritersCodePage) {
     EXPECT_EQ(back.cells[0].text, c.text) << c.charset;
     EXPECT_EQ(back.facts.charset, c.used) << c.charset;
   }
+  // A label of several lines holds CR LF; control bytes are controls in
+  // every page (Gnumeric, LibreOffice and libwps show a line break), not
+  // the glyphs code page 437 draws for them (U+266A U+25D9).
+  for (const int32_t charset : {ZRZ_READER_CHARSET_AUTO, ZRZ_READER_CHARSET_CP437,
+                                ZRZ_READER_CHARSET_CP850, ZRZ_READER_CHARSET_LATIN1}) {
+    const ReadBack back =
+        read_back_bytes(sheet(range(0, 0, 0, 0) + label(0, 0, "'one\r\ntwo\tthree\x01")), charset);
+    ASSERT_EQ(back.cells.size(), 1u);
+    EXPECT_EQ(back.cells[0].text, "one\r\ntwo\tthree\x01") << charset;
+    EXPECT_EQ(back.cells[0].display, "one\r\ntwo\tthree\x01") << charset;
+    EXPECT_EQ(zrz_reader_character(charset, 0x0D), 0x0Du) << charset;
+  }
   // One byte at a time, as a host asks which page holds a character.
   EXPECT_EQ(zrz_reader_character(ZRZ_READER_CHARSET_CP437, 0x82), 0xE9u);
   EXPECT_EQ(zrz_reader_character(ZRZ_READER_CHARSET_AUTO, 0x9B), 0xA2u);
