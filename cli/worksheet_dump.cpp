@@ -306,8 +306,9 @@ std::string escaped(const char* text) {
   return out;
 }
 
-std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_sheet_facts& f,
+std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_reader* reader,
                           bool skipped) {
+  const zrz_sheet_facts& f = *zrz_reader_facts(reader);
   if (skipped) return "skipped: not read by this tool";
   auto u16 = [&](std::size_t at) {
     return static_cast<unsigned>(r.body[at] | (r.body[at + 1] << 8));
@@ -360,7 +361,14 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
       return "column " + column_letters(u16(0)) + " width " + std::to_string(r.body[2]);
     case 0x0B: {
       if (r.length < 24) return {};
-      std::string name = "range ";
+      // The NAME record just read is the last name the reader holds.
+      const char* held = nullptr;
+      zrz_range range{};
+      std::string name;
+      if (f.names > 0 && zrz_reader_name(reader, f.names - 1, &held, &range) == ZRZ_OK) {
+        name = "name \"" + escaped(held) + "\", ";
+      }
+      name += "range ";
       name += column_letters(u16(16)) + std::to_string(u16(18) + 1) + ".." +
               column_letters(u16(20)) + std::to_string(u16(22) + 1);
       return name;
@@ -468,7 +476,7 @@ class Dump {
       std::snprintf(head, sizeof head, "0x%06llx  0x%04x  %-10s  %6u  ",
                     static_cast<unsigned long long>(r->offset), r->type,
                     name != nullptr ? name : "?", static_cast<unsigned>(r->length));
-      write(rstrip(head + record_fields(*r, c, f, f.skipped != skipped_before)) + "\n");
+      write(rstrip(head + record_fields(*r, c, reader, f.skipped != skipped_before)) + "\n");
     }
     write(std::to_string(count) + (count == 1 ? " record" : " records") + "\n");
     if (e != ZRZ_OK) write(std::string("stopped: ") + zrz_reader_message(reader) + "\n");

@@ -1445,11 +1445,13 @@ TEST_F(CliDump, ShowsEveryNumberFormatAsLotusDoes) {
 }
 
 TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
+  const std::string total = std::string("TOTAL") + std::string(11, '\0');
   const std::string known = width(1, 15) +
                             record(0x28, le16(1) + le16(76) + le16(66) + le16(2) + le16(2)) +
                             text(0, 0, "'a") + number(1, 0, 0x80, 2);
   const std::string unknown = record(0x07, std::string(31, '\0')) + record(0x02, "\xff") +
-                              record(0x07, std::string(31, '\0'));
+                              record(0x07, std::string(31, '\0')) +
+                              record(0x0B, total + le16(1) + le16(0) + le16(2) + le16(1));
   const std::string full = worksheet(known + unknown);
   write("u.wk1", full);
   Finished r = cli({"dump", "--records", path("u.wk1")});
@@ -1458,8 +1460,9 @@ TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
        {"0x000000  0x0000  BOF              2  version 0x0406: WK1 (1-2-3 release 2)\n",
         "0x000006  0x0008  COLW1            3  column B width 15\n",
         "0x00000d  0x0028  MARGINS         10  left 1, right 76, page length 66, top 2, bottom 2\n",
-        "A1  left label \"a\"\n", "B1  number 2, format 0x80 fixed, 0 decimals: 2\n",
-        "0x0007  WINDOW1         31  skipped: not read by this tool\n", "9 records\n"}) {
+        "0x000b  NAME            24  name \"TOTAL\", range B1..C2\n", "A1  left label \"a\"\n",
+        "B1  number 2, format 0x80 fixed, 0 decimals: 2\n",
+        "0x0007  WINDOW1         31  skipped: not read by this tool\n", "10 records\n"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
   r = cli({"dump", path("u.wk1")});
