@@ -386,6 +386,13 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
       {record(0x00, le16(0x1005) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, ".123"},
       {record(0x00, le16(0x1009) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT,
        "later Lotus 1-2-3 generation"},
+      // Microsoft Works for Windows: its own first record (0x00FF, version
+      // 0x0404), and cells laid out otherwise (the real files of the format
+      // corpora start so); a Works database, 0x5420.
+      {record(0xFF, le16(0x0404)) + record(0x5405, le16(0x5403)) +
+           record(0x06, std::string(8, '\0')),
+       ZRZ_ERROR_UNSUPPORTED_FORMAT, "Microsoft Works for Windows"},
+      {record(0x5420, le16(0)), ZRZ_ERROR_UNSUPPORTED_FORMAT, "Microsoft Works database"},
       {"", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
       {"PK\x03\x04 a zip container", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
       {"Item,Price\nTea,3.50\n", ZRZ_ERROR_NOT_A_WORKSHEET, ""},

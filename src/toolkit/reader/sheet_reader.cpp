@@ -87,6 +87,18 @@ zrz_error SheetReader::open() {
   const Pull p = source_.next(r);
   if (p == Pull::read_failed) return fail(ZRZ_ERROR_READ_FAILED, "reading the worksheet failed");
   if (p == Pull::end) return fail(ZRZ_ERROR_NOT_A_WORKSHEET, "the file is empty: no worksheet");
+  if (p == Pull::record && (r.type == WORKS_BOF || r.type == WORKS_DATABASE)) {
+    // Microsoft Works for Windows keeps a WKS's record types behind its own
+    // first record, but lays their bodies out otherwise (a cell's column
+    // and row come first, a style number in place of the format byte);
+    // Works for DOS writes a WKS, read as one.
+    format_name_ = r.type == WORKS_BOF ? "WKS (Microsoft Works for Windows)"
+                                       : "WDB (Microsoft Works database)";
+    return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
+                "the file is " + format_name_ +
+                    ", whose records are laid out otherwise than Lotus's; this reader does not "
+                    "read it (Gnumeric, LibreOffice and libwps do)");
+  }
   if (p != Pull::record || r.type != BOF || r.length < 2) {
     return fail(ZRZ_ERROR_NOT_A_WORKSHEET,
                 "not a Lotus 1-2-3 worksheet: it does not begin with a BOF record");
