@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "exit_status.h"
 #include "messages.h"
@@ -578,7 +579,15 @@ int run_dump(const std::vector<std::string>& paths, const DumpSettings& settings
              std::FILE* err) {
   int status = EXIT_WRITTEN;
   for (const std::string& path : paths) {
-    const int s = Dump(path, settings, out, err, paths.size() > 1).run();
+    int s;
+    try {
+      s = Dump(path, settings, out, err, paths.size() > 1).run();
+    } catch (const std::bad_alloc&) {
+      // The grid and the records view hold what they show in the tool.
+      std::fflush(out);
+      std::fprintf(err, "%s\n", message(display_name(path) + ": not enough memory").c_str());
+      s = EXIT_NO_MEMORY;
+    }
     if (status == EXIT_WRITTEN) status = s;
   }
   return status;

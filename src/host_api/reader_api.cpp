@@ -220,11 +220,10 @@ ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options
     settings.date_serials = o.date_serials != 0;
     settings.formula_text = o.formula_text != 0;
     if (o.file != nullptr) settings.file = o.file;
-    std::unique_ptr<zrz::reader::SheetReader> rescan;
+    std::unique_ptr<zrz::reader::RecordSource> rescan;
     Rescan again{reader->fd};
     if (reader->fd >= 0 && o.view != ZRZ_EXPORT_JSON_LINES) {
-      rescan = std::make_unique<zrz::reader::SheetReader>(read_again, &again, reader->settings);
-      if (rescan->open() != ZRZ_OK) rescan.reset();
+      rescan = std::make_unique<zrz::reader::RecordSource>(read_again, &again);
     }
     return zrz::reader::export_cells(*reader->sheet, rescan.get(), settings, write, user_data);
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
+
+#include "toolkit/reader/record_kinds.h"
 
 namespace zrz::reader {
 namespace {
@@ -185,28 +188,91 @@ zrz_error json_lines(SheetReader& reader, const ExportSettings& settings, Sink& 
   return e;
 }
 
+// The cells' extent and order, from the record heads and the cells'
+// positions alone, as far as the reader reads: up to EOF, a second BOF, a
+// record too short for its fields, a column past IV, a formula shorter
+// than it says, or the end of the bytes.
+struct Extent {
+  unsigned columns = 0;  // the last column holding a value, plus one
+  bool ordered = true;   // rows never go back
+};
+
+Extent extent_of(RecordSource& source) {
+  Extent e;
+  Record r;
+  if (source.next(r) != Pull::record) return e;  // BOF, read by the reader
+  unsigned last_row = 0;
+  bool any = false;
+  while (source.next(r) == Pull::record && r.type != END_OF_FILE && r.type != BOF &&
+         r.length >= minimum_body(r.type)) {
+    if (r.type < BLANK || r.type > FORMULA) continue;
+    const uint16_t column = u16_at(r.body + 1);
+    if (column > 255) break;
+    if (r.type == FORMULA && std::size_t{u16_at(r.body + 13)} > r.length - 15u) break;
+    if (r.type == BLANK) continue;
+    const uint16_t row = u16_at(r.body + 3);
+    e.columns = std::max(e.columns, column + 1U);
+    if (any && row < last_row) e.ordered = false;
+    last_row = row;
+    any = true;
+  }
+  return e;
+}
+
+// Rows in order, each written once the next begins: one row's fields held.
+zrz_error stream_rows(SheetReader& reader, unsigned columns, char separator,
+                      const ExportSettings& settings, Sink& sink) {
+  std::vector<std::string> fields(columns);
+  const auto write_row = [&](bool empty) {
+    std::string& line = sink.buffer();
+    for (unsigned col = 0; col < columns; ++col) {
+      if (col > 0) line += separator;
+      if (empty) continue;
+      append_field(line, fields[col], separator);
+      fields[col].clear();
+    }
+    line += '\n';
+    return sink.spill();
+  };
+  const zrz_cell* c = nullptr;
+  zrz_error e;
+  unsigned pending = 0;  // the row whose fields are held
+  bool holding = false;
+  while ((e = reader.next(c)) == ZRZ_OK && c != nullptr) {
+    if (c->type == ZRZ_CELL_BLANK) continue;
+    if (!holding || c->row > pending) {
+      if (holding && !write_row(false)) return ZRZ_ERROR_WRITE_FAILED;
+      for (unsigned r = holding ? pending + 1 : 0; r < c->row; ++r) {
+        if (!write_row(true)) return ZRZ_ERROR_WRITE_FAILED;
+      }
+      pending = c->row;
+      holding = true;
+    }
+    if (c->column >= columns) {  // not met: the first pass saw every cell
+      columns = c->column + 1U;
+      fields.resize(columns);
+    }
+    fields[c->column].assign(field_of(*c, settings));
+  }
+  if (holding && !write_row(false)) return ZRZ_ERROR_WRITE_FAILED;
+  return e;
+}
+
 // CSV and TSV: the rectangle from A1 to the last row and column holding a
 // value. Rows in order stream out one at a time, others are gathered.
-zrz_error table(SheetReader& reader, SheetReader* rescan, const ExportSettings& settings,
+zrz_error table(SheetReader& reader, RecordSource* rescan, const ExportSettings& settings,
                 Sink& sink) {
   const char separator = settings.view == ZRZ_EXPORT_TSV ? '\t' : ',';
   unsigned columns = 0;
   bool ordered = false;
   bool known = false;  // columns and ordered hold for the whole worksheet
   if (rescan != nullptr) {
-    const zrz_cell* c = nullptr;
-    unsigned last_row = 0;
-    bool any = false;
-    ordered = true;
-    while (rescan->next(c) == ZRZ_OK && c != nullptr) {
-      if (c->type == ZRZ_CELL_BLANK) continue;
-      columns = std::max(columns, c->column + 1U);
-      if (any && c->row < last_row) ordered = false;
-      last_row = c->row;
-      any = true;
-    }
+    const Extent e = extent_of(*rescan);
+    columns = e.columns;
+    ordered = e.ordered;
     known = true;
   }
+  if (known && ordered) return stream_rows(reader, columns, separator, settings, sink);
   std::map<unsigned, std::map<unsigned, std::string>> rows;
   unsigned next_row = 0;  // the first row not yet written
   auto flush_to = [&](unsigned end) {
@@ -231,7 +297,6 @@ zrz_error table(SheetReader& reader, SheetReader* rescan, const ExportSettings& 
   bool any = false;
   while ((e = reader.next(c)) == ZRZ_OK && c != nullptr) {
     if (c->type == ZRZ_CELL_BLANK) continue;
-    if (known && ordered && c->row > next_row && !flush_to(c->row)) return ZRZ_ERROR_WRITE_FAILED;
     if (!known) columns = std::max(columns, c->column + 1U);
     rows[c->row][c->column] = std::string(field_of(*c, settings));
     last = std::max(last, c->row + 1U);
@@ -291,9 +356,18 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-zrz_error export_cells(SheetReader& reader, SheetReader* rescan, const ExportSettings& settings,
+zrz_error export_cells(SheetReader& reader, RecordSource* rescan, const ExportSettings& settings,
                        WriteFunction write, void* user_data) {
   Sink sink(write, user_data);
+  // Only the texts the view writes are made.
+  SheetReader::Views views;
+  views.fitted = false;
+  if (settings.view != ZRZ_EXPORT_JSON_LINES) {
+    views.name = false;
+    views.display = false;
+    views.formula = settings.formula_text;
+  }
+  reader.set_views(views);
   const zrz_error e = settings.view == ZRZ_EXPORT_JSON_LINES
                           ? json_lines(reader, settings, sink)
                           : table(reader, rescan, settings, sink);

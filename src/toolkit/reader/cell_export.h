@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "include/zrz20t/reader.h"
+#include "toolkit/reader/record_source.h"
 #include "toolkit/reader/sheet_reader.h"
 
 namespace zrz::reader {
@@ -23,12 +24,12 @@ struct ExportSettings {
 };
 
 // Writes the cells of reader, from its first cell on. For CSV and TSV,
-// rescan (when given) is a second reader over the same bytes, opened, which
-// finds the last column and whether the rows come in order before reader
-// writes a row; without it the rows are gathered and written at the end.
-// Returns the error the reading ended with (what was read is written), or
-// ZRZ_ERROR_WRITE_FAILED.
-zrz_error export_cells(SheetReader& reader, SheetReader* rescan, const ExportSettings& settings,
+// rescan (when given) holds the same bytes from their start: a first pass
+// over its record heads finds the last column and whether the rows come in
+// order before reader writes a row; without it the rows are gathered and
+// written at the end. Returns the error the reading ended with (what was
+// read is written), or ZRZ_ERROR_WRITE_FAILED.
+zrz_error export_cells(SheetReader& reader, RecordSource* rescan, const ExportSettings& settings,
                        WriteFunction write, void* user_data);
 
 // Appends text as a JSON string. A byte that is not part of a UTF-8

@@ -1,5 +1,6 @@
 #include "toolkit/reader/sheet_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -414,9 +415,13 @@ void SheetReader::take_formula(const Record& r) {
   cell_.number = f64_at(r.body + 5);
   cell_.value_type = value_type_of(cell_.number);
   code_.assign(r.body + 15, r.body + 15 + size);
-  formulas::Decompiled text = formulas::decompile(code_.data(), code_.size(), row, column);
-  formula_ = std::move(text.text);
-  formula_complete_ = text.complete;
+  if (views_.formula) {
+    formulas::Decompiled text = formulas::decompile(code_.data(), code_.size(), row, column);
+    formula_ = std::move(text.text);
+    formula_complete_ = text.complete;
+  } else {
+    formula_complete_ = false;
+  }
   if (records_only_) return;
   // The text result of a string formula follows as a STRING record for the
   // same cell. The FORMULA's body is not used past this point: the next
@@ -447,23 +452,36 @@ void SheetReader::finish_cell(uint8_t format, uint16_t column, uint16_t row, uin
   if (format_name.empty()) format_name = describe_format(format);
   cell_.format_name = format_name.c_str();
   cell_.offset = offset;
-  name_ = column_letters(column) + std::to_string(row + 1u);
+  name_.clear();
+  if (views_.name) {
+    name_ = column_letters(column);
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, row + 1u).ptr;
+    name_.append(digits, end);
+  }
   cell_.name = name_.c_str();
   const int width = column_width(column) != 0 ? column_width(column) : DEFAULT_WIDTH;
   date_.clear();
   number_text_.clear();
   switch (cell_.value_type) {
     case ZRZ_VALUE_TEXT:
-      display_ = text_;
-      fitted_ = text_;
+      display_.clear();
+      fitted_.clear();
+      if (views_.display) display_ = text_;
+      if (views_.fitted) fitted_ = text_;
       break;
     case ZRZ_VALUE_NONE:
       display_.clear();
       fitted_.clear();
       break;
     default: {
-      display_ = format_number(cell_.number, format, settings_.currency);
-      fitted_ = fit_text(display_, cell_.number, format, width);
+      display_.clear();
+      fitted_.clear();
+      if (views_.display || views_.fitted) {
+        std::string shown = format_number(cell_.number, format, settings_.currency);
+        if (views_.fitted) fitted_ = fit_text(shown, cell_.number, format, width);
+        if (views_.display) display_ = std::move(shown);
+      }
       if (cell_.value_type == ZRZ_VALUE_NUMBER) {
         number_text_ = converter_shape_ ? plain_number(cell_.number) : exact_number(cell_.number);
         const DateKind kind = date_kind(format);
