@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "include/zrz20t.h"
 #include "tests/support/conversion_harness.h"
+#include "toolkit/reader/row_spill.h"
 
 namespace zrz::testing {
 namespace {
@@ -118,6 +120,28 @@ TEST(ReaderExports, TablesRunFromA1WhateverOrderTheCellsComeIn) {
   const Exported cut = exported(whole.substr(0, whole.size() - 8), false, ZRZ_EXPORT_CSV);
   EXPECT_EQ(cut.error, ZRZ_ERROR_DAMAGED);
   EXPECT_EQ(cut.out, "a\n");
+}
+
+TEST(ReaderExports, RowsOutOfOrderComeBackInOrderPastTheMemoryBound) {
+  // Column by column, a cell given twice (the later field wins), a row
+  // without cells; bounds from all in memory to a band of one row at a
+  // time read back from the temporary file.
+  const std::vector<std::tuple<uint32_t, uint16_t, std::string>> cells = {
+      {0, 0, "a1"}, {3, 0, "a4"}, {1, 0, "a2"}, {0, 1, "b1"}, {3, 1, "b4"}, {1, 0, "A2"},
+  };
+  for (const std::size_t bound : {std::size_t{1} << 20, std::size_t{200}, std::size_t{1}}) {
+    reader::RowSpill spill(bound);
+    for (const auto& [row, column, text] : cells) ASSERT_TRUE(spill.add(row, column, text));
+    std::string shown;
+    ASSERT_TRUE(spill.give_rows([&](uint32_t row, const std::vector<reader::RowSpill::Field>& f) {
+      shown += std::to_string(row) + ":";
+      for (const auto& field : f)
+        shown += " " + std::to_string(field.column) + "=" + std::string(field.text);
+      shown += "\n";
+      return true;
+    }));
+    EXPECT_EQ(shown, "0: 0=a1 1=b1\n1: 0=A2\n2:\n3: 0=a4 1=b4\n") << bound;
+  }
 }
 
 TEST(ReaderExports, JsonLinesStayUtf8WithBytesOfNoCharacterEscaped) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "toolkit/reader/record_kinds.h"
+#include "toolkit/reader/row_spill.h"
 
 namespace zrz::reader {
 namespace {
@@ -273,36 +273,31 @@ zrz_error table(SheetReader& reader, RecordSource* rescan, const ExportSettings&
     known = true;
   }
   if (known && ordered) return stream_rows(reader, columns, separator, settings, sink);
-  std::map<unsigned, std::map<unsigned, std::string>> rows;
-  unsigned next_row = 0;  // the first row not yet written
-  auto flush_to = [&](unsigned end) {
-    for (; next_row < end; ++next_row) {
-      const auto found = rows.find(next_row);
-      std::string& line = sink.buffer();
-      for (unsigned col = 0; col < columns; ++col) {
-        if (col > 0) line += separator;
-        if (found == rows.end()) continue;
-        const auto cell = found->second.find(col);
-        if (cell != found->second.end()) append_field(line, cell->second, separator);
-      }
-      line += '\n';
-      if (found != rows.end()) rows.erase(found);
-      if (!sink.spill()) return false;
-    }
-    return true;
-  };
+  // Rows out of order, or of a source that cannot be read twice: gathered
+  // in bounded memory (a temporary file past the bound), written at the end.
+  RowSpill spill;
   const zrz_cell* c = nullptr;
   zrz_error e;
-  unsigned last = 0;
-  bool any = false;
   while ((e = reader.next(c)) == ZRZ_OK && c != nullptr) {
     if (c->type == ZRZ_CELL_BLANK) continue;
     if (!known) columns = std::max(columns, c->column + 1U);
-    rows[c->row][c->column] = std::string(field_of(*c, settings));
-    last = std::max(last, c->row + 1U);
-    any = true;
+    if (!spill.add(c->row, c->column, field_of(*c, settings))) return ZRZ_ERROR_NO_MEMORY;
   }
-  if (any && !flush_to(last)) return ZRZ_ERROR_WRITE_FAILED;
+  bool written = true;
+  const bool read_back = spill.give_rows([&](uint32_t, const std::vector<RowSpill::Field>& fields) {
+    std::string& line = sink.buffer();
+    std::size_t i = 0;
+    for (unsigned col = 0; col < columns; ++col) {
+      if (col > 0) line += separator;
+      if (i < fields.size() && fields[i].column == col)
+        append_field(line, fields[i++].text, separator);
+    }
+    line += '\n';
+    written = sink.spill();
+    return written;
+  });
+  if (!written) return ZRZ_ERROR_WRITE_FAILED;
+  if (!read_back) return ZRZ_ERROR_NO_MEMORY;
   return e;
 }
 
