@@ -278,6 +278,16 @@ TEST(ReaderRecords, NumberTextsAreTheShortestThatMeanTheNumber) {
       {range(0, 0, 0, 0), cleared, "0.9899999999999807"},
       {range(0, 0, 0, 0), 0.1, "0.1"},
       {margins(1, 76, 66, 2, 2), 1e-5, "1e-05"},
+      // Whole numbers: their digits, or the exponent form where it is
+      // shorter (six digits against five characters).
+      {range(0, 0, 0, 0), 120000, "120000"},
+      {range(0, 0, 0, 0), 100000, "1e+05"},
+      {range(0, 0, 0, 0), -12000000, "-1.2e+07"},
+      {range(0, 0, 0, 0), 1200000, "1200000"},  // a tie: the digits
+      {range(0, 0, 0, 0), 1234500, "1234500"},
+      {range(0, 0, 0, 0), -0.0, "-0"},
+      {range(0, 0, 0, 0), 123456789012345, "123456789012345"},
+      {range(0, 0, 0, 0), 1e15, "1e+15"},
   };
   for (const Case& c : cases) {
     const ReadBack back = read_back_bytes(sheet(c.first + number(0, 0, 0xFF, c.value)));

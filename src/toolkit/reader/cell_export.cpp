@@ -1,6 +1,7 @@
 #include "toolkit/reader/cell_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -98,10 +99,12 @@ void append_json_line(std::string& o, const zrz_cell& c, const std::string& file
     append_json_string(o, file);
     o += ',';
   }
-  char position[64];
-  std::snprintf(position, sizeof position, "\"row\":%u,\"col\":%u,\"cell\":\"", c.row,
-                static_cast<unsigned>(c.column));
-  o += position;
+  char digits[16];
+  o += "\"row\":";
+  o.append(digits, std::to_chars(digits, digits + sizeof digits, c.row).ptr);
+  o += ",\"col\":";
+  o.append(digits, std::to_chars(digits, digits + sizeof digits, c.column).ptr);
+  o += ",\"cell\":\"";
   o += c.name;
   o += "\",\"type\":\"";
   o += type_name(c);
@@ -147,8 +150,14 @@ void append_json_line(std::string& o, const zrz_cell& c, const std::string& file
 // A field quoted as CSV quotes it: in double quotes, doubled inside, when
 // it holds the separator, a quote or a line break.
 void append_field(std::string& out, std::string_view field, char separator) {
-  const char specials[] = {separator, '"', '\r', '\n', '\0'};
-  if (field.find_first_of(specials) == std::string_view::npos) {
+  bool plain = true;
+  for (const char c : field) {
+    if (c == separator || c == '"' || c == '\r' || c == '\n') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
     out += field;
     return;
   }
