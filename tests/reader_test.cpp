@@ -288,6 +288,12 @@ TEST(ReaderRecords, NumberTextsAreTheShortestThatMeanTheNumber) {
       {range(0, 0, 0, 0), -0.0, "-0"},
       {range(0, 0, 0, 0), 123456789012345, "123456789012345"},
       {range(0, 0, 0, 0), 1e15, "1e+15"},
+      // A few decimals: as written, or in the exponent form where shorter.
+      {range(0, 0, 0, 0), 1234.56, "1234.56"},
+      {range(0, 0, 0, 0), -0.05, "-0.05"},
+      {range(0, 0, 0, 0), 0.001, "0.001"},
+      {range(0, 0, 0, 0), 0.0005, "5e-04"},
+      {range(0, 0, 0, 0), 0.0012, "0.0012"},
   };
   for (const Case& c : cases) {
     const ReadBack back = read_back_bytes(sheet(c.first + number(0, 0, 0xFF, c.value)));

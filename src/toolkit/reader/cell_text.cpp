@@ -212,6 +212,34 @@ std::string exact_number(double value) {
     auto significant = n;
     while (significant > 1 && first[significant - 1] == '0') --significant;
     if (n <= significant + (significant > 1 ? 1 : 0) + 4) return std::string(text, result.ptr);
+  } else if (value != std::trunc(value) && std::fabs(value) < 1e11) {
+    // A number of one to four decimals (3.5, 1234.56) is the integer of its
+    // digits with the point put in: the fewest decimals whose quotient
+    // reads back as the value (a correctly rounded division is the double
+    // nearest that decimal) are the shortest text, in the fixed form while
+    // it is no longer than the exponent form (up to three decimals below 1).
+    const double magnitude = std::fabs(value);
+    double scale = 1;
+    for (int places = 1; places <= (magnitude >= 1 ? 4 : 3); ++places) {
+      scale *= 10;
+      const double digits = std::round(value * scale);
+      if (digits / scale != value) continue;
+      auto end =
+          std::to_chars(text, text + sizeof text, static_cast<long long>(std::fabs(digits))).ptr;
+      // Zeros in front of a number below 1, then the point.
+      std::string out = value < 0 ? "-" : "";
+      const auto count = end - text;
+      if (count <= places) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(places - count), '0');
+        out.append(text, end);
+      } else {
+        out.append(text, end - places);
+        out += '.';
+        out.append(end - places, end);
+      }
+      return out;
+    }
   }
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
