@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,6 +39,17 @@ std::u32string decode_utf8(std::string_view s) {
     i += k;
   }
   return out;
+}
+
+// The characters decode_utf8() makes of a text, counted.
+std::size_t characters(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const std::size_t n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    i += std::min(n + 1, s.size() - i);
+  }
+  return count;
 }
 
 std::string utf8(const std::u32string& text) {
@@ -135,6 +147,53 @@ class Source {
     return true;
   }
 
+  // Standard input kept in a temporary file, for a view that reads the
+  // worksheet more than once; false with a message when it fails.
+  bool spool(std::string& problem, int& status) {
+    if (!input_) return true;
+    const char* dir = std::getenv("TMPDIR");
+    std::string name =
+        std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/.xnv2wk1-dump-XXXXXX";
+    spool_fd_ = ::mkstemp(name.data());
+    if (spool_fd_ < 0) {
+      problem =
+          std::string("cannot keep standard input in a temporary file: ") + std::strerror(errno);
+      status = EXIT_OPEN_FAILED;
+      return false;
+    }
+    ::unlink(name.c_str());
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = std::string("cannot read the worksheet: ") + std::strerror(errno);
+        status = EXIT_OPEN_FAILED;
+        return false;
+      }
+      if (n == 0) break;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(spool_fd_, buffer + done, static_cast<std::size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          problem = std::string("cannot keep standard input in a temporary file: ") +
+                    std::strerror(errno);
+          status = EXIT_WRITE_FAILED;
+          return false;
+        }
+        done += w;
+      }
+    }
+    path_ = "/dev/fd/" + std::to_string(spool_fd_);
+    input_ = false;
+    return true;
+  }
+  ~Source() {
+    if (spool_fd_ >= 0) ::close(spool_fd_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
   zrz_error open(Reader& reader) {
     zrz_reader_options o;
     zrz_reader_options_init(&o);
@@ -160,6 +219,7 @@ class Source {
   bool input_;  // standard input, read as it comes
   const DumpSettings& settings_;
   int open_errno_ = 0;
+  int spool_fd_ = -1;  // standard input's temporary file
 };
 
 // ---- views ----------------------------------------------------------------
@@ -181,87 +241,67 @@ std::string page_line(const char* what, const char* text) {
   return std::string(what) + ": " + text + "\n";
 }
 
-std::string render_grid(const std::vector<GridCell>& cells, const zrz_reader* reader,
-                        const DumpSettings& s) {
-  const zrz_sheet_facts* f = zrz_reader_facts(reader);
-  std::string out;
-  if (f->header[0] != '\0') out += page_line("Header", f->header);
-  if (cells.empty()) {
-    out += "(no cells)\n";
-    if (f->footer[0] != '\0') out += page_line("Footer", f->footer);
-    return out;
-  }
-  unsigned max_row = 0, max_column = 0;
-  std::map<unsigned, std::map<unsigned, const GridCell*>> rows;
-  for (const GridCell& c : cells) {
-    rows[c.row][c.column] = &c;
-    max_row = std::max(max_row, c.row);
-    max_column = std::max(max_column, c.column);
-  }
-  std::vector<std::size_t> width(max_column + 1, DEFAULT_WIDTH);
-  for (unsigned c = 0; c <= max_column; ++c) {
-    const uint8_t w = zrz_reader_column_width(reader, static_cast<uint16_t>(c));
-    if (w != 0) width[c] = w;
-  }
-  if (s.fit) {
-    for (const GridCell& c : cells) width[c.column] = std::max(width[c.column], c.text.size() + 1);
-  }
-  std::vector<std::size_t> start(width.size() + 1, 0);
-  for (std::size_t i = 0; i < width.size(); ++i) start[i + 1] = start[i] + width[i];
+// The grid's columns: their widths (COLW1, or as wide as the widest value
+// with --fit), where each starts, and the row numbers' gutter, known from a
+// first reading of the whole worksheet.
+struct GridLayout {
+  std::vector<std::size_t> width;
+  std::vector<std::size_t> start;
+  std::size_t gutter = 0;
+  unsigned max_row = 0;
+};
 
-  const std::size_t gutter = std::to_string(max_row + 1).size() + 1;
-  std::u32string letters(gutter, U' ');
-  for (std::size_t c = 0; c < width.size(); ++c) {
+std::string letters_line(const GridLayout& g) {
+  std::u32string letters(g.gutter, U' ');
+  for (std::size_t c = 0; c < g.width.size(); ++c) {
     const std::string name = column_letters(static_cast<unsigned>(c));
     const std::u32string name32(name.begin(), name.end());
-    const std::size_t room = width[c];
+    const std::size_t room = g.width[c];
     const std::size_t left = room > name32.size() ? (room - name32.size()) / 2 : 0;
-    put(letters, gutter + start[c] + left, name32.substr(0, std::max<std::size_t>(room, 1)));
+    put(letters, g.gutter + g.start[c] + left, name32.substr(0, std::max<std::size_t>(room, 1)));
   }
-  out += rstrip(utf8(letters)) + "\n";
+  return rstrip(utf8(letters)) + "\n";
+}
 
-  for (unsigned r = 0; r <= max_row; ++r) {
-    const std::string number = std::to_string(r + 1);
-    const std::string lead = std::string(gutter - 1 - number.size(), ' ') + number + " ";
-    std::u32string line(lead.begin(), lead.end());
-    const auto found = rows.find(r);
-    if (found != rows.end()) {
-      const auto& row = found->second;
-      std::u32string cells_line(start.back(), U' ');
-      for (auto it = row.begin(); it != row.end(); ++it) {
-        const GridCell& c = *it->second;
-        const std::size_t w = width[c.column];
-        const std::size_t at = start[c.column];
-        if (!c.text_like) {
-          const std::u32string& text = s.fit ? c.text : c.fitted;
-          put(cells_line, at + (w - 1 - std::min(w - 1, text.size())), text);
-          continue;
-        }
-        const std::u32string& text = c.text;
-        if (c.prefix == '"') {
-          const std::u32string shown = text.size() > w ? text.substr(text.size() - w) : text;
-          put(cells_line, at + w - shown.size(), shown);
-        } else if (c.prefix == '^') {
-          const std::u32string shown = text.substr(0, w);
-          put(cells_line, at + (w - shown.size()) / 2, shown);
-        } else if (c.prefix == '\\') {
-          std::u32string fill;
-          while (!text.empty() && fill.size() < w) fill += text;
-          put(cells_line, at, fill.substr(0, w));
-        } else {
-          // A left-aligned label runs on over the empty cells to its right.
-          const auto next = std::next(it);
-          const std::size_t room =
-              next == row.end() ? std::u32string::npos : start[next->first] - at;
-          put(cells_line, at, text.substr(0, room));
-        }
+// One row's line; row holds its cells by column.
+std::string grid_row(unsigned r, const std::map<unsigned, GridCell>* row, const GridLayout& g,
+                     const DumpSettings& s) {
+  const std::string number = std::to_string(r + 1);
+  const std::string lead = std::string(g.gutter - 1 - number.size(), ' ') + number + " ";
+  std::u32string line(lead.begin(), lead.end());
+  if (row != nullptr) {
+    std::u32string cells_line(g.start.back(), U' ');
+    for (auto it = row->begin(); it != row->end(); ++it) {
+      const GridCell& c = it->second;
+      const std::size_t w = g.width[c.column];
+      const std::size_t at = g.start[c.column];
+      if (!c.text_like) {
+        const std::u32string& text = s.fit ? c.text : c.fitted;
+        put(cells_line, at + (w - 1 - std::min(w - 1, text.size())), text);
+        continue;
       }
-      line += cells_line;
+      const std::u32string& text = c.text;
+      if (c.prefix == '"') {
+        const std::u32string shown = text.size() > w ? text.substr(text.size() - w) : text;
+        put(cells_line, at + w - shown.size(), shown);
+      } else if (c.prefix == '^') {
+        const std::u32string shown = text.substr(0, w);
+        put(cells_line, at + (w - shown.size()) / 2, shown);
+      } else if (c.prefix == '\\') {
+        std::u32string fill;
+        while (!text.empty() && fill.size() < w) fill += text;
+        put(cells_line, at, fill.substr(0, w));
+      } else {
+        // A left-aligned label runs on over the empty cells to its right.
+        const auto next = std::next(it);
+        const std::size_t room =
+            next == row->end() ? std::u32string::npos : g.start[next->first] - at;
+        put(cells_line, at, text.substr(0, room));
+      }
     }
-    out += rstrip(utf8(line)) + "\n";
+    line += cells_line;
   }
-  if (f->footer[0] != '\0') out += page_line("Footer", f->footer);
-  return out;
+  return rstrip(utf8(line)) + "\n";
 }
 
 GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
@@ -404,7 +444,8 @@ class Dump {
   int run() {
     std::string problem;
     int status = EXIT_WRITTEN;
-    if (!source_.prepare(problem, status)) {
+    if (!source_.prepare(problem, status) ||
+        (settings_.view == DumpSettings::View::grid && !source_.spool(problem, status))) {
       note(problem);
       return status;
     }
@@ -424,7 +465,7 @@ class Dump {
         e = exported(reader.get());
         break;
       case DumpSettings::View::grid:
-        e = grid(reader.get());
+        e = grid(reader.get(), status);
         break;
     }
     std::fflush(out_);
@@ -499,15 +540,77 @@ class Dump {
     return zrz_reader_export(reader, &o, write_output, out_);
   }
 
-  zrz_error grid(zrz_reader* reader) {
-    std::vector<GridCell> cells;
+  // The grid in bounded memory: a first reading finds the rows, the columns
+  // and their widths; the rows are then drawn in order, one held at a time
+  // when the worksheet gives them in order, else a band of rows per further
+  // reading (Lotus 1-2-3 saves its cells column by column).
+  zrz_error grid(zrz_reader* reader, int& status) {
+    static constexpr uint64_t BAND_BYTES = uint64_t{64} << 20;
+    unsigned max_row = 0, max_column = 0, last_row = 0;
+    bool any = false, ordered = true;
+    std::vector<uint64_t> cost;               // the memory a row's cells take, about
+    std::vector<std::size_t> widest(256, 0);  // the longest value of a column
     const zrz_cell* c = nullptr;
     zrz_error e;
     while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
       if (c->type == ZRZ_CELL_BLANK) continue;
-      cells.push_back(grid_cell(*c, settings_));
+      const bool text_like = has_text_value(*c);
+      const std::size_t shown = characters(text_like ? c->text : c->display);
+      const std::size_t fitted = text_like ? 0 : characters(c->display_fitted);
+      if (any && c->row < last_row) ordered = false;
+      last_row = c->row;
+      any = true;
+      max_row = std::max(max_row, c->row);
+      max_column = std::max<unsigned>(max_column, c->column);
+      widest[c->column] = std::max(widest[c->column], shown);
+      if (cost.size() <= c->row) cost.resize(c->row + std::size_t{1}, 0);
+      cost[c->row] += sizeof(GridCell) + 64 + 4 * (shown + fitted);
     }
-    write(render_grid(cells, reader, settings_));
+    const zrz_sheet_facts* f = zrz_reader_facts(reader);
+    if (f->header[0] != '\0') write(page_line("Header", f->header));
+    if (!any) {
+      write("(no cells)\n");
+      if (f->footer[0] != '\0') write(page_line("Footer", f->footer));
+      return e;
+    }
+    GridLayout g;
+    g.max_row = max_row;
+    g.width.assign(max_column + std::size_t{1}, DEFAULT_WIDTH);
+    for (unsigned col = 0; col <= max_column; ++col) {
+      const uint8_t w = zrz_reader_column_width(reader, static_cast<uint16_t>(col));
+      if (w != 0) g.width[col] = w;
+      if (settings_.fit && widest[col] > 0) g.width[col] = std::max(g.width[col], widest[col] + 1);
+    }
+    g.start.assign(g.width.size() + 1, 0);
+    for (std::size_t i = 0; i < g.width.size(); ++i) g.start[i + 1] = g.start[i] + g.width[i];
+    g.gutter = std::to_string(max_row + 1).size() + 1;
+    write(letters_line(g));
+
+    for (unsigned first = 0; first <= max_row;) {
+      unsigned end = first + 1;  // the band [first, end)
+      uint64_t bytes = cost[first];
+      while (!ordered && end <= max_row && bytes + cost[end] <= BAND_BYTES) bytes += cost[end++];
+      if (ordered) end = max_row + 1;
+      Reader again;
+      if (!open(again, status)) return e;
+      std::map<unsigned, std::map<unsigned, GridCell>> rows;
+      unsigned next = first;  // the first row not yet drawn
+      const auto draw_to = [&](unsigned to) {
+        for (; next < to; ++next) {
+          const auto found = rows.find(next);
+          write(grid_row(next, found == rows.end() ? nullptr : &found->second, g, settings_));
+          if (found != rows.end()) rows.erase(found);
+        }
+      };
+      while (zrz_reader_next(again.get(), &c) == ZRZ_OK && c != nullptr) {
+        if (c->type == ZRZ_CELL_BLANK || c->row < first || c->row >= end) continue;
+        if (ordered && c->row > next) draw_to(c->row);
+        rows[c->row][c->column] = grid_cell(*c, settings_);
+      }
+      draw_to(end);
+      first = end;
+    }
+    if (f->footer[0] != '\0') write(page_line("Footer", f->footer));
     return e;
   }
 
