@@ -346,10 +346,14 @@ static inline void zrz_export_options_init(zrz_export_options* options) {
  *
  * The reader must be fresh: opened, no cell or record read yet. The charset
  * and currency are the reader's options. The bytes come in blocks of up to
- * 64 KiB. For CSV and TSV of a reader opened on a path the file is read
- * twice, first for the last column and the order of the rows, so that rows
- * in order are written as they come; a reader on a read function gathers
- * the rows and writes them at its end.
+ * 64 KiB, and only the texts the view writes are made. Memory stays
+ * bounded: JSON Lines go out cell by cell; for CSV and TSV of a reader
+ * opened on a path a first pass over the record heads finds the last column
+ * and whether the rows come in order, and rows in order go out one at a
+ * time; rows out of order (Lotus 1-2-3 saves its cells column by column),
+ * and those of a reader on a read function, are gathered in up to 32 MiB of
+ * memory and past that in a temporary file (in TMPDIR, else /tmp; no name
+ * keeps it), then written in order at the end.
  *
  * @param reader  From zrz_reader_open() or zrz_reader_open_function().
  * @param options NULL for the defaults.
@@ -357,7 +361,8 @@ static inline void zrz_export_options_init(zrz_export_options* options) {
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION (an unknown
  *         view, an options size not set, a reader already read from);
  *         ZRZ_ERROR_WRITE_FAILED when write fails (nothing is written after
- *         it); ZRZ_ERROR_NO_MEMORY; or the error the reading ended with
+ *         it); ZRZ_ERROR_NO_MEMORY (also when the temporary file cannot be
+ *         written or read back); or the error the reading ended with
  *         (ZRZ_ERROR_DAMAGED, ...), after what could be read was written.
  *
  * @code
