@@ -382,12 +382,16 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_read
     return fields;
   }
   switch (r.type) {
-    case 0x00: {
+    case 0x00:
+    case 0xFF: {  // 0xFF: Microsoft Works for Windows's first record
       if (r.length < 2) return {};
       char text[64];
       std::snprintf(text, sizeof text, "version 0x%04X", u16(0));
       std::string fields = text;
-      if (u16(0) == 0x0404) fields += ": WKS (1-2-3 release 1A)";
+      if (u16(0) == 0x0404) {
+        fields +=
+            r.type == 0xFF ? ": WKS (Microsoft Works for Windows)" : ": WKS (1-2-3 release 1A)";
+      }
       if (u16(0) == 0x0405) fields += ": WRK (Symphony 1.0)";
       if (u16(0) == 0x0406) fields += ": WK1 (1-2-3 release 2)";
       return fields;

@@ -402,12 +402,9 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
       {record(0x00, le16(0x1005) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, ".123"},
       {record(0x00, le16(0x1009) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT,
        "later Lotus 1-2-3 generation"},
-      // Microsoft Works for Windows: its own first record (0x00FF, version
-      // 0x0404), and cells laid out otherwise (the real files of the format
-      // corpora start so); a Works database, 0x5420.
-      {record(0xFF, le16(0x0404)) + record(0x5405, le16(0x5403)) +
-           record(0x06, std::string(8, '\0')),
-       ZRZ_ERROR_UNSUPPORTED_FORMAT, "Microsoft Works for Windows"},
+      // Microsoft Works for Windows of another version than 0x0404; a Works
+      // database (first record 0x5420).
+      {record(0xFF, le16(0x0405)), ZRZ_ERROR_UNSUPPORTED_FORMAT, "0x0405"},
       {record(0x5420, le16(0)), ZRZ_ERROR_UNSUPPORTED_FORMAT, "Microsoft Works database"},
       {"", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
       {"PK\x03\x04 a zip container", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
@@ -431,6 +428,46 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
   const std::string path = TempDir().file("x.wk4").string();
   EXPECT_EQ(zrz_reader_open(path.c_str(), nullptr, &reader), ZRZ_ERROR_CANNOT_OPEN);
   EXPECT_EQ(reader, nullptr);
+}
+
+TEST(ReaderRecords, MicrosoftWorksForWindowsCellsAreLaidOutOtherwise) {
+  // Behind its first record 0x00FF (version 0x0404), as the real file
+  // crlfw4_3.wks holds them: a cell's column byte, a sheet byte, its row, a
+  // style number, then the value; a label without a prefix.
+  const auto works = [](unsigned type, unsigned column, unsigned row, const std::string& value) {
+    return record(type,
+                  std::string(1, static_cast<char>(column)) + '\0' + le16(row) + le16(1) + value);
+  };
+  const std::string bytes = record(0xFF, le16(0x0404)) + range(0, 0, 2, 1) +
+                            works(0x0F, 0, 0, std::string("Tea") + '\0') +
+                            works(0x0E, 1, 0, f64(3.5)) + works(0x0D, 2, 1, le16(0xFFF6)) +
+                            works(0x0F, 1, 1, std::string("abc\r\ndef") + '\0') + eof();
+  const ReadBack back = read_back_bytes(bytes);
+  ASSERT_EQ(back.opened, ZRZ_OK) << back.message;
+  EXPECT_EQ(back.error, ZRZ_OK) << back.message;
+  EXPECT_NE(back.format_name.find("Microsoft Works for Windows"), std::string::npos);
+  ASSERT_EQ(back.cells.size(), 4u);
+  EXPECT_EQ(back.cells[0].name, "A1");
+  EXPECT_EQ(back.cells[0].text, "Tea");
+  EXPECT_EQ(back.cells[1].name, "B1");
+  EXPECT_EQ(back.cells[1].number, 3.5);
+  EXPECT_EQ(back.cells[2].name, "C2");
+  EXPECT_EQ(back.cells[2].number, -10);
+  EXPECT_EQ(back.cells[3].name, "B2");
+  EXPECT_EQ(back.cells[3].text, "abc\r\ndef");
+  // CSV's first pass reads the same layout.
+  TempDir dir;
+  write_file(dir.file("w.wks"), bytes);
+  zrz_reader* reader = nullptr;
+  ASSERT_EQ(zrz_reader_open(dir.file("w.wks").c_str(), nullptr, &reader), ZRZ_OK);
+  std::string csv;
+  auto append = [](void* user, const void* data, size_t size) -> int32_t {
+    static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+    return 0;
+  };
+  EXPECT_EQ(zrz_reader_export(reader, nullptr, append, &csv), ZRZ_OK);
+  zrz_reader_close(reader);
+  EXPECT_EQ(csv, "Tea,3.5,\n,\"abc\r\ndef\",-10\n");
 }
 
 TEST(ReaderRefusals, OptionsAndArgumentsAreChecked) {

@@ -1,7 +1,9 @@
 /*
  * zrz20t/reader.h - the worksheet reader: reads a Lotus 1-2-3 worksheet
- * (WKS, WK1, and Symphony's WRK and WR1, which share their records) cell by
- * cell in file order, streaming, in constant memory.
+ * (WKS, WK1, and Symphony's WRK and WR1, which share their records; and
+ * Microsoft Works's WKS, also Works for Windows's, whose first record is
+ * 0x00FF and whose cells are laid out otherwise) cell by cell in file
+ * order, streaming, in constant memory.
  *
  * A reader gives each cell with its value, its format, the text Lotus shows
  * for it, and for a formula its cached value and its text. The worksheet's

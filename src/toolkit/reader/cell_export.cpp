@@ -210,16 +210,24 @@ Extent extent_of(RecordSource& source) {
   Extent e;
   Record r;
   if (source.next(r) != Pull::record) return e;  // BOF, read by the reader
+  // Microsoft Works for Windows: a cell's column is its first byte, its row
+  // after a sheet byte.
+  const bool works = r.type == WORKS_BOF;
   unsigned last_row = 0;
   bool any = false;
   while (source.next(r) == Pull::record && r.type != END_OF_FILE && r.type != BOF &&
          r.length >= minimum_body(r.type)) {
     if (r.type < BLANK || r.type > FORMULA) continue;
-    const uint16_t column = u16_at(r.body + 1);
+    if (works && r.length < (r.type == LABEL || r.type == BLANK ? 6u
+                             : r.type == INTEGER                ? 8u
+                                                                : 14u)) {
+      break;
+    }
+    const uint16_t column = works ? r.body[0] : u16_at(r.body + 1);
     if (column > 255) break;
-    if (r.type == FORMULA && std::size_t{u16_at(r.body + 13)} > r.length - 15u) break;
+    if (!works && r.type == FORMULA && std::size_t{u16_at(r.body + 13)} > r.length - 15u) break;
     if (r.type == BLANK) continue;
-    const uint16_t row = u16_at(r.body + 3);
+    const uint16_t row = works ? u16_at(r.body + 2) : u16_at(r.body + 3);
     e.columns = std::max(e.columns, column + 1U);
     if (any && row < last_row) e.ordered = false;
     last_row = row;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -88,30 +89,34 @@ zrz_error SheetReader::open() {
   const Pull p = source_.next(r);
   if (p == Pull::read_failed) return fail(ZRZ_ERROR_READ_FAILED, "reading the worksheet failed");
   if (p == Pull::end) return fail(ZRZ_ERROR_NOT_A_WORKSHEET, "the file is empty: no worksheet");
-  if (p == Pull::record && (r.type == WORKS_BOF || r.type == WORKS_DATABASE)) {
-    // Microsoft Works for Windows keeps a WKS's record types behind its own
-    // first record, but lays their bodies out otherwise (a cell's column
-    // and row come first, a style number in place of the format byte);
-    // Works for DOS writes a WKS, read as one.
-    format_name_ = r.type == WORKS_BOF ? "WKS (Microsoft Works for Windows)"
-                                       : "WDB (Microsoft Works database)";
+  if (p == Pull::record && r.type == WORKS_DATABASE) {
+    format_name_ = "WDB (Microsoft Works database)";
     return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
-                "the file is " + format_name_ +
-                    ", whose records are laid out otherwise than Lotus's; this reader does not "
-                    "read it (Gnumeric, LibreOffice and libwps do)");
+                "the file is " + format_name_ + ", which this reader does not read");
   }
-  if (p != Pull::record || r.type != BOF || r.length < 2) {
+  // Microsoft Works for Windows keeps a WKS's records behind a first record
+  // of its own, 0x00FF, with the BOF's version; its cells are laid out
+  // otherwise (below). Works for DOS writes a WKS, read as one.
+  works_ = p == Pull::record && r.type == WORKS_BOF && r.length >= 2;
+  if (p != Pull::record || (r.type != BOF && !works_) || r.length < 2) {
     return fail(ZRZ_ERROR_NOT_A_WORKSHEET,
                 "not a Lotus 1-2-3 worksheet: it does not begin with a BOF record");
   }
+  bof_type_ = r.type;
   facts_.records = 1;
   facts_.version = u16_at(r.body);
   bof_body_.assign(r.body, r.body + r.length);
   const FileKind kind = kind_of_version(facts_.version);
   format_name_ = kind.name;
-  if (!kind.readable) {
+  if (works_) {
+    char text[96];
+    std::snprintf(text, sizeof text, "a Microsoft Works for Windows spreadsheet of version 0x%04X",
+                  facts_.version);
+    format_name_ = facts_.version == VERSION_WKS ? "WKS (Microsoft Works for Windows)" : text;
+  }
+  if (!kind.readable || (works_ && facts_.version != VERSION_WKS)) {
     return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
-                "the file is " + kind.name + ", which this reader does not read");
+                "the file is " + format_name_ + ", which this reader does not read");
   }
   // The records after BOF tell the document converter's worksheets (their
   // page texts and column widths, then their margins, before any cell) from
@@ -236,7 +241,7 @@ zrz_error SheetReader::next_record(const zrz_record*& record, const zrz_cell*& c
   records_only_ = true;
   if (bof_pending_) {
     bof_pending_ = false;
-    record_ = {0, BOF, static_cast<uint16_t>(bof_body_.size()), bof_body_.data()};
+    record_ = {0, bof_type_, static_cast<uint16_t>(bof_body_.size()), bof_body_.data()};
     record = &record_;
     return ZRZ_OK;
   }
@@ -351,6 +356,7 @@ bool SheetReader::take(const Record& r) {
 }
 
 bool SheetReader::take_cell(const Record& r) {
+  if (works_) return take_works_cell(r);
   const uint8_t format = r.body[0];
   const uint16_t column = u16_at(r.body + 1);
   const uint16_t row = u16_at(r.body + 3);
@@ -398,6 +404,57 @@ bool SheetReader::take_cell(const Record& r) {
       return false;
   }
   finish_cell(format, column, row, r.offset);
+  return true;
+}
+
+// A cell of Microsoft Works for Windows: its column (a byte), a sheet byte,
+// its row, a style number in place of the format byte, then the value as
+// Lotus writes it; a label without a prefix. Its style is no Lotus format:
+// the cell shows as general. A formula gives its value; its code is kept,
+// not rendered.
+bool SheetReader::take_works_cell(const Record& r) {
+  static constexpr std::size_t HEAD = 6;
+  const std::size_t need = r.type == BLANK     ? HEAD
+                           : r.type == INTEGER ? HEAD + 2
+                           : r.type == LABEL   ? HEAD
+                                               : HEAD + 8;
+  if (r.length < need) {
+    fail(ZRZ_ERROR_DAMAGED, std::string("the ") + record_name(r.type) + " record at offset " +
+                                offset_text(r.offset) + " holds " + std::to_string(r.length) +
+                                " bytes, fewer than " + std::to_string(need));
+    return false;
+  }
+  const uint16_t column = r.body[0];
+  const uint16_t row = u16_at(r.body + 2);
+  text_.clear();
+  formula_.clear();
+  code_.clear();
+  formula_complete_ = false;
+  cell_ = zrz_cell{};
+  switch (r.type) {
+    case BLANK:
+      cell_.type = ZRZ_CELL_BLANK;
+      cell_.value_type = ZRZ_VALUE_NONE;
+      break;
+    case INTEGER:
+      cell_.type = ZRZ_CELL_NUMBER;
+      cell_.value_type = ZRZ_VALUE_NUMBER;
+      cell_.number = static_cast<int16_t>(u16_at(r.body + HEAD));
+      break;
+    case NUMBER:
+    case FORMULA:
+      cell_.type = r.type == NUMBER ? ZRZ_CELL_NUMBER : ZRZ_CELL_FORMULA;
+      cell_.number = f64_at(r.body + HEAD);
+      cell_.value_type = value_type_of(cell_.number);
+      if (r.type == FORMULA) code_.assign(r.body + HEAD + 8, r.body + r.length);
+      break;
+    default:
+      cell_.type = ZRZ_CELL_LABEL;
+      cell_.value_type = ZRZ_VALUE_TEXT;
+      text_ = decoded(text_of(r.body + HEAD, r.length - HEAD));
+      break;
+  }
+  finish_cell(0xFF, column, row, r.offset);
   return true;
 }
 

@@ -76,6 +76,7 @@ class SheetReader {
   // What one record does: true when it made a cell.
   bool take(const Record& record);
   bool take_cell(const Record& record);
+  bool take_works_cell(const Record& record);
   void take_formula(const Record& record);
   void finish_cell(uint8_t format, uint16_t column, uint16_t row, uint64_t offset);
   std::string decoded(std::string_view bytes);
@@ -89,6 +90,8 @@ class SheetReader {
   // A document converter's worksheet: MARGINS after BOF, with only page
   // texts and column widths between them.
   bool converter_shape_ = false;
+  bool works_ = false;           // Microsoft Works for Windows: its own cell layout
+  uint16_t bof_type_ = 0;        // the first record's type
   bool deciding_shape_ = false;  // only page texts and widths read so far
   bool page_fixed_ = false;      // the page no longer changes
 
