@@ -42,6 +42,33 @@ unsigned places_of(uint8_t format) { return format & 0x0FU; }
 // As printf's %.*f gives it, correctly rounded.
 std::string fixed(double value, unsigned places) {
   char text[400];
+  // Most cells: the value scaled to its places is well inside 2^53 and not
+  // near a half, so that rounding the scaled double rounds the exact value
+  // alike (the product's error is far below the distance to the half);
+  // the integer's digits with the point put in.
+  static constexpr double SCALES[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  if (places <= 6) {
+    const double scaled = std::fabs(value) * SCALES[places];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (scaled < 1e15 && std::fabs(fraction - 0.5) > 1e-6) {
+      const auto digits = static_cast<long long>(fraction > 0.5 ? whole + 1 : whole);
+      char* p = std::to_chars(text, text + 32, digits).ptr;
+      std::string out = std::signbit(value) ? "-" : "";
+      const auto count = static_cast<unsigned>(p - text);
+      if (count <= places) {
+        out += '0';
+        if (places > 0) out += '.';
+        out.append(places - count, '0');
+        out.append(text, p);
+      } else {
+        out.append(text, p - places);
+        if (places > 0) out += '.';
+        out.append(p - places, p);
+      }
+      return out;
+    }
+  }
   const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
                                static_cast<int>(places));
   return std::string(text, r.ptr);
