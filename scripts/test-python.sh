@@ -14,4 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$root/python/tests" "$root/python/pytest.ini" "$work/"
 cd "$work"
 "$work/venv/bin/python" -c 'import zrz20t, sys; print("zrz20t", zrz20t.__version__, "from", zrz20t.__file__)'
+# xnv2wk1 of a build of the tree, when there is one: the conversions' texts
+# and statuses are compared with the tool's.
+ZRZ20T_TOOL="${ZRZ20T_TOOL:-$root/${BUILD_DIR:-build}/cli/xnv2wk1}" \
 ZRZ20T_EXAMPLES="$root/examples" "$work/venv/bin/python" -m pytest -p no:cacheprovider -q tests

@@ -193,6 +193,10 @@ class ReaderCell(Structure):
     ]
 
 
+READ_FUNCTION = CFUNCTYPE(ctypes.c_int64, c_void_p, c_void_p, c_size_t)
+WRITE_FUNCTION = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_size_t)
+SEEK_FUNCTION = CFUNCTYPE(c_int32, c_void_p, c_uint64)
+
 OPEN_PART = CFUNCTYPE(c_int32, c_void_p, POINTER(TablePart), POINTER(c_void_p))
 PART_CLOSED = CFUNCTYPE(None, c_void_p, POINTER(TablePart), c_int32)
 
@@ -211,6 +215,8 @@ def _declare(lib: ctypes.CDLL) -> None:
     proto("zrz_version", c_uint32, POINTER(c_char_p))
 
     proto("zrz_worksheet_open", c_int32, c_char_p, POINTER(WorksheetOptions), POINTER(c_void_p))
+    proto("zrz_worksheet_open_writer", c_int32, WRITE_FUNCTION, SEEK_FUNCTION, c_void_p,
+          POINTER(WorksheetOptions), POINTER(c_void_p))
     proto("zrz_worksheet_write_number", c_int32, c_void_p, c_uint32, c_uint16, c_double,
           POINTER(CellFormat))
     proto("zrz_worksheet_write_label", c_int32, c_void_p, c_uint32, c_uint16, c_char_p)
@@ -235,6 +241,8 @@ def _declare(lib: ctypes.CDLL) -> None:
     proto("zrz_worksheet_formula_error_message", c_char_p, c_void_p)
 
     proto("zrz_reader_open", c_int32, c_char_p, POINTER(ReaderOptions), POINTER(c_void_p))
+    proto("zrz_reader_open_function", c_int32, READ_FUNCTION, c_void_p, POINTER(ReaderOptions),
+          POINTER(c_void_p))
     proto("zrz_reader_next", c_int32, c_void_p, POINTER(POINTER(ReaderCell)))
     proto("zrz_reader_message", c_char_p, c_void_p)
     proto("zrz_reader_format_name", c_char_p, c_void_p)

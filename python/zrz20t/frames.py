@@ -151,6 +151,7 @@ def write_frame(df, path: PathLike, index: bool = False, *, sheet_rows: Optional
                 index_in_order += 1
                 name = path if index_in_order == 1 else part_name(path, part)
                 sheet = Worksheet(name, charset=charset)
+                sheet._quiet = True
                 sheets.append(sheet)
                 for c, values in enumerate(part_columns):
                     sheet.set_column_width(c, _width(part_header[c], values))
@@ -176,13 +177,13 @@ def write_frame(df, path: PathLike, index: bool = False, *, sheet_rows: Optional
         for f in files:
             f.discard()
         raise
-    warnings = []
+    notes = []
     if replaced:
-        warnings.append(f"{replaced:,} characters the worksheet's code page cannot hold became '?'")
+        notes.append(f"{replaced:,} characters the worksheet's code page cannot hold became '?'")
     if cut[0]:
-        warnings.append(f"{cut[0]:,} labels were cut to {limit:,} characters")
+        notes.append(f"{cut[0]:,} labels were cut to {limit:,} characters")
     return Report(input=None, kind="frame", worksheets=written, rows=n_rows + 1, cells=cells,
-                  warnings=warnings, status="warnings" if warnings else "written")
+                  notes=notes, status="written")
 
 
 def _cell_value_read(cell) -> Any:
