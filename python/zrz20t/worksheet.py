@@ -257,8 +257,9 @@ class Worksheet:
     def append(self, values: Any, *, format: FormatLike = None) -> None:
         """Writes values into the next row (the row below the last one
         written to, or the first), from column A."""
-        self.write_row(self._next_row, 0, values, format=format)
-        self._next_row += 1
+        row = self._next_row
+        self.write_row(row, 0, values, format=format)
+        self._next_row = row + 1
 
     def write_formula(self, *args: Any, format: FormatLike = None,
                       value: Optional[float] = None) -> None:
