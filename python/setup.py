@@ -67,6 +67,8 @@ setup(
     version=_version(),
     description="Lotus 1-2-3 worksheets (WK1): convert, write and read them, over the ZRZ20T library",
     packages=["zrz20t"],
+    # The package's annotations are for type checkers of its users (PEP 561).
+    package_data={"zrz20t": ["py.typed"]},
     python_requires=">=3.9",
     cmdclass={"build_py": BuildWithLibrary},
     distclass=BinaryDistribution,

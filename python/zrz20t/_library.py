@@ -26,6 +26,7 @@ from ctypes import (
     c_void_p,
 )
 from pathlib import Path
+from typing import Any
 
 LIBRARY_VARIABLE = "ZRZ20T_LIBRARY"
 
@@ -206,7 +207,7 @@ class TableParts(Structure):
 
 
 def _declare(lib: ctypes.CDLL) -> None:
-    def proto(name: str, result, *arguments) -> None:
+    def proto(name: str, result: Any, *arguments: Any) -> None:
         function = getattr(lib, name)
         function.restype = result
         function.argtypes = list(arguments)
@@ -265,12 +266,13 @@ def version() -> str:
     """The version of the library loaded, such as "0.2.0"."""
     text = c_char_p()
     lib.zrz_version(ctypes.byref(text))
-    return text.value.decode()
+    return (text.value or b"").decode()
 
 
 def error_message(code: int) -> str:
     """The library's text for a zrz_error code."""
-    return lib.zrz_error_message(code).decode()
+    text: bytes = lib.zrz_error_message(code) or b""
+    return text.decode()
 
 
 def has(name: str) -> bool:

@@ -153,7 +153,7 @@ class Sink:
                 seekable = False
         self.write_function = _library.WRITE_FUNCTION(self._write)
         self.seek_function = (_library.SEEK_FUNCTION(self._seek) if seekable
-                              else _library.SEEK_FUNCTION())
+                              else _library.SEEK_FUNCTION())  # type: ignore[call-overload]
 
     def _write(self, _user: Any, data: int, size: int) -> int:
         try:

@@ -86,7 +86,8 @@ def convert_many(paths: Iterable[PathLike], out_dir: PathLike, *, client: Any = 
 
     if client is not None:
         futures = client.map(convert_one, sources, out_dir=folder, options=options, pure=False)
-        return client.gather(futures)
+        gathered: List[Report] = client.gather(futures)
+        return gathered
 
     workers = jobs if jobs is not None else (os.cpu_count() or 1)
     if workers < 1:

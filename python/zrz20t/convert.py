@@ -66,7 +66,7 @@ def check_options(options: Dict[str, Any]) -> None:
                            f"{', '.join(ALL_OPTIONS)})")
 
 
-def _pick(name: str, table: dict, value: Any) -> int:
+def _pick(name: str, table: Dict[Any, Any], value: Any) -> Any:
     key = value.lower() if isinstance(value, str) else value
     if key not in table:
         names = ", ".join(str(k) for k in table)
@@ -158,7 +158,7 @@ class _Parts:
         self.closed_status: Dict[int, int] = {}
         self.failure: Optional[Tuple[Optional[str], OSError]] = None
         open_part = (_library.OPEN_PART(self._open) if stream is None
-                     else _library.OPEN_PART())
+                     else _library.OPEN_PART())  # type: ignore[call-overload]
         self.c_parts = _library.TableParts(open_part, _library.PART_CLOSED(self._closed), None)
 
     def open_first(self) -> ctypes.c_void_p:

@@ -111,8 +111,8 @@ class FileError(Error, OSError):
     def __init__(self, code: int, message: str, path: Optional[str] = None,
                  detail: Optional[str] = None, errno: Optional[int] = None) -> None:
         Error.__init__(self, code, message, path, detail)
-        self.errno = errno
-        self.strerror = detail if errno is not None else message
+        self.errno = errno  # type: ignore[assignment]
+        self.strerror = detail if errno is not None else message  # type: ignore[assignment]
         self.filename = path
 
     def __reduce__(self) -> Any:
@@ -199,7 +199,9 @@ _CLASS_OF = {CODES[name]: cls for cls, names in _KINDS.items() for name in names
 
 def error_for(code: int, path: Optional[str] = None, detail: Optional[str] = None) -> Error:
     """The exception for a zrz_error code, with the library's message."""
-    return _CLASS_OF.get(code, Error)(code, _library.error_message(code), path, detail)
+    cls: type = _CLASS_OF.get(code, Error)
+    error: Error = cls(code, _library.error_message(code), path, detail)
+    return error
 
 
 def os_error(code_name: str, path: Optional[str], e: OSError) -> FileError:

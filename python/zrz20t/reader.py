@@ -7,7 +7,7 @@ import datetime
 import errno
 import os
 from dataclasses import dataclass
-from typing import Any, BinaryIO, Optional, Tuple, Union
+from typing import IO, Any, BinaryIO, Optional, Tuple, Union
 
 from . import _library
 from ._paths import (PathLike, is_binary_reader, is_path, object_name, path_text,
@@ -27,7 +27,7 @@ class Special:
     def __repr__(self) -> str:
         return f"zrz20t.{self.name}"
 
-    def __reduce__(self):
+    def __reduce__(self) -> Any:
         return (_special, (self.name,))
 
 
@@ -40,7 +40,7 @@ def _special(name: str) -> Special:
 
 
 Value = Union[float, str, bytes, Special, None]
-Source = Union[PathLike, BinaryIO]
+Source = Union[PathLike, IO[bytes]]
 DateValue = Union[datetime.date, datetime.datetime, datetime.time, None]
 
 
@@ -100,7 +100,7 @@ def _date(text: bytes) -> DateValue:
 
 def _cell(c: _library.ReaderCell, charset: str) -> Cell:
     raw = ctypes.string_at(c.text, c.text_length) if c.text_length else b""
-    text_value = raw if charset == "raw" else raw.decode("utf-8", "replace")
+    text_value: Union[str, bytes] = raw if charset == "raw" else raw.decode("utf-8", "replace")
     if c.value_type == _library.VALUE_NUMBER:
         value: Value = c.number
     elif c.value_type == _library.VALUE_TEXT:
@@ -172,7 +172,7 @@ def open_source(source: Source, argument: str) -> Tuple[BinaryIO, Optional[str],
         except OSError as e:
             raise os_error("CANNOT_OPEN", name, e) from None
     if is_binary_reader(source):
-        return source, object_name(source), False  # type: ignore[return-value]
+        return source, object_name(source), False  # type: ignore
     if callable(getattr(source, "read", None)):
         raise text_stream_error(argument)
     raise type_error(argument, "a path (str, bytes, os.PathLike) or a binary file object", source)
