@@ -17,4 +17,4 @@ cd "$work"
 # xnv2wk1 of a build of the tree, when there is one: the conversions' texts
 # and statuses are compared with the tool's.
 ZRZ20T_TOOL="${ZRZ20T_TOOL:-$root/${BUILD_DIR:-build}/cli/xnv2wk1}" \
-ZRZ20T_EXAMPLES="$root/examples" "$work/venv/bin/python" -m pytest -p no:cacheprovider -q tests
+ZRZ20T_EXAMPLES="$root/examples" ZRZ20T_DOCS="$root/docs" "$work/venv/bin/python" -m pytest -p no:cacheprovider -q tests

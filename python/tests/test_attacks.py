@@ -139,3 +139,13 @@ def test_file_objects_in_and_out(tmp_path):
     assert [c.value for c in zrz20t.read(tmp_path / "f.wk1")] == ["x", 1.0, 2.0, 3.0]
     with pytest.raises(zrz20t.LimitError):
         zrz20t.convert(io.BytesIO(b"h\n1\n2\n3\n"), io.BytesIO(), sheet_rows=2)
+
+
+def test_frames_to_and_from_file_objects(tmp_path):
+    pandas = pytest.importorskip("pandas")
+    df = pandas.DataFrame({"a": [1.5, 2.5], "b": ["x", "y"]})
+    out = io.BytesIO()
+    assert zrz20t.write_frame(df, out).worksheets == []
+    pandas.testing.assert_frame_equal(zrz20t.read_frame(io.BytesIO(out.getvalue())), df)
+    with pytest.raises(zrz20t.LimitError):
+        zrz20t.write_frame(df, io.BytesIO(), sheet_rows=2)

@@ -3,6 +3,7 @@ writer's refusals, and no file after an exception; read back by Gnumeric."""
 
 import datetime
 import math
+import warnings
 
 import pytest
 
@@ -41,8 +42,11 @@ def test_every_kind_of_value_becomes_its_cell(tmp_path):
 def test_labels_go_into_the_charset_with_replacements_counted(tmp_path, charset, label, read,
                                                               replaced):
     path = tmp_path / "labels.wk1"
-    with zrz20t.Worksheet(path, charset=charset) as sheet:
-        sheet.write(0, 0, label)
+    with warnings.catch_warnings(record=True) as told:
+        warnings.simplefilter("always")
+        with zrz20t.Worksheet(path, charset=charset) as sheet:
+            sheet.write(0, 0, label)
+    assert [w.category for w in told] == [zrz20t.LabelWarning] * (replaced > 0)
     assert gnumeric_cells(path) == {(0, 0): read}
     assert sheet.replaced == replaced
 

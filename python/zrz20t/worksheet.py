@@ -345,6 +345,9 @@ class Worksheet:
         """Writes the rest and the end of the worksheet and puts it in place
         under its name. Raises the first write error; the file is then not
         left behind. Closing again does nothing."""
+        self._close(3)
+
+    def _close(self, stacklevel: int) -> None:
         if not self._sheet:
             return
         self._close_uncommitted()
@@ -357,7 +360,7 @@ class Worksheet:
         notes = self._labels.notes()
         if notes and not self._quiet:
             warnings.warn(f"{self.path or 'worksheet'}: " + "; ".join(notes), LabelWarning,
-                          stacklevel=2)
+                          stacklevel=stacklevel)
 
     def _check(self, code: int) -> None:
         if code != _library.ZRZ_OK:
@@ -399,7 +402,7 @@ class Worksheet:
 
     def __exit__(self, exc_type: Any, exc: Any, tb: Any) -> None:
         if exc_type is None:
-            self.close()
+            self._close(3)
         else:
             self.abandon()
 
