@@ -65,7 +65,7 @@ FIXTURES = {
     "write_L1.wks": ("WKS", READS, {}, {}),
     "crlfq9.wks": ("WKS", READS, {}, {}),
     "crlfw4_2.wks": ("Works", READS, {}, {}),
-    "crlfw4_3.wks": ("Works", REFUSED, {}, {}),
+    "crlfw4_3.wks": ("Works", READS, {}, {}),
     "KSBASE.WK1": ("WK1", READS, {}, {"formulas": (MIRRORS_14_BIT_COLUMNS, None)}),
     "PEYNEVAL.WK1": ("WK1", READS, {}, {}),
     "PF.WK1": ("WK1", READS, {}, {}),

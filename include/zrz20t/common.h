@@ -6,6 +6,7 @@
 #ifndef ZRZ20T_COMMON_H
 #define ZRZ20T_COMMON_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -140,6 +141,18 @@ typedef enum zrz_error {
   /** The number of codes above; not a code itself. */
   ZRZ_ERROR_COUNT
 } zrz_error;
+
+/**
+ * @brief A host's sink for bytes: a worksheet's (zrz_worksheet_open_writer())
+ *        or a worksheet's cells as text (zrz_reader_export()).
+ *
+ * @param user_data The pointer given with the function.
+ * @param bytes     size bytes to take, valid during the call only.
+ * @param size      At least 1 (for the writer at most its buffer size).
+ * @return 0 when all bytes were taken; any other value is a failure, which
+ *         the caller reports as ZRZ_ERROR_WRITE_FAILED.
+ */
+typedef int32_t (*zrz_write_function)(void* user_data, const void* bytes, size_t size);
 
 /**
  * @brief A short English text that says what an error code means.

@@ -67,16 +67,8 @@ static inline void zrz_worksheet_options_init(zrz_worksheet_options* options) {
   options->size = (uint32_t)sizeof *options;
 }
 
-/**
- * @brief A host's sink for the worksheet's bytes.
- *
- * @param user_data The pointer given to zrz_worksheet_open_writer().
- * @param bytes     size bytes to take, valid during the call only.
- * @param size      At least 1 and at most the buffer size.
- * @return 0 when all bytes were taken; any other value is a failure, which
- *         the writer reports as ZRZ_ERROR_WRITE_FAILED.
- */
-typedef int32_t (*zrz_write_function)(void* user_data, const void* bytes, size_t size);
+/* zrz_write_function, the host's sink for the worksheet's bytes, is in
+ * common.h; the writer hands it at most the buffer size at a time. */
 
 /**
  * @brief Moves a host's sink to a byte offset counted from the first byte
