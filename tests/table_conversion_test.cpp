@@ -508,6 +508,113 @@ TEST_F(TableConversion, TablesPastTheLimitsAreSplitWithoutLosingACell) {
   }
 }
 
+// A header line of `bytes` bytes (its line end not counted) of fields
+// `name` repeated with a number, each `name` and digits, then rows of
+// short numbers: the fields of the header, counted as they are made.
+struct WideTable {
+  std::string text;
+  uint32_t columns = 0;
+};
+
+WideTable wide_table(std::size_t bytes, const std::string& name, char separator, uint32_t rows,
+                     bool short_rows = false) {
+  WideTable t;
+  while (t.text.size() < bytes) {
+    if (t.columns > 0) t.text += separator;
+    t.text += name + std::to_string(t.columns++);
+  }
+  // Cut or padded to the size: the last field takes what is left over.
+  while (t.text.size() > bytes) t.text.pop_back();
+  // A letter the cut splits gives way to ASCII.
+  std::size_t lead = t.text.size() - 1;
+  while ((static_cast<uint8_t>(t.text[lead]) & 0xC0) == 0x80) --lead;
+  const auto b = static_cast<uint8_t>(t.text[lead]);
+  const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+  if (lead + length > t.text.size())
+    t.text.replace(lead, std::string::npos, t.text.size() - lead, 'x');
+  t.text += '\n';
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t n = short_rows && r > 0 ? 3 : t.columns;
+    for (uint32_t c = 0; c < n; ++c) t.text += (c > 0 ? std::string(1, separator) : "") + "7";
+    t.text += '\n';
+  }
+  return t;
+}
+
+// UTF-16 little-endian with its byte-order mark, of UTF-8 text holding
+// characters of one, two and three bytes.
+std::string utf16le_of(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<uint8_t>(utf8[i]);
+    uint32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xE0) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<uint8_t>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<uint8_t>(utf8[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<uint8_t>(utf8[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    out += static_cast<char>(cp & 0xFF);
+    out += static_cast<char>(cp >> 8);
+    i += n;
+  }
+  return out;
+}
+
+TEST_F(TableConversion, AFirstLinePastTheFirstLookIsReadWhole) {
+  constexpr std::size_t LOOK = 64 * 1024;
+  struct Case {
+    const char* name;
+    WideTable table;
+    bool utf16 = false;
+    uint32_t skip_lines = 0;
+    zrz_error error = ZRZ_OK;
+    int32_t delimiter = ',';
+  };
+  const std::string wide = "\xE5\x88\x97";  // U+5217, three bytes in UTF-8
+  WideTable skipped = wide_table(LOOK + 10, "s", ',', 0);
+  const WideTable after = wide_table(200, "c", ';', 4);
+  skipped.text += after.text;
+  skipped.columns = after.columns;
+  const std::vector<Case> cases = {
+      {"64 KB less a byte", wide_table(LOOK - 1, "c", ',', 3)},
+      {"64 KB", wide_table(LOOK, "c", ',', 3)},
+      {"64 KB and a byte", wide_table(LOOK + 1, "c", ',', 3)},
+      {"three-byte letters, 64 KB less a byte", wide_table(LOOK - 1, wide, ',', 3)},
+      {"three-byte letters, 64 KB and a byte", wide_table(LOOK + 1, wide, ',', 3)},
+      {"semicolons", wide_table(LOOK * 3 / 2, "semi", ';', 3), false, 0, ZRZ_OK, ';'},
+      {"short rows after the long one", wide_table(LOOK + 2000, "c", ',', 5, true)},
+      {"UTF-16 past 32,767 characters", wide_table(LOOK / 2 + 100, wide, ',', 3), true},
+      {"UTF-16 of 64 KB and a byte", wide_table(LOOK + 1, "c", ',', 3), true},
+      {"the long line left out", skipped, false, 1, ZRZ_OK, ';'},
+      {"12,000 columns", wide_table(12000 * 7 - 1, "GSM", ',', 4)},
+      // Wider than 64 worksheets of 256 columns: refused, as with --delimiter.
+      {"22,000 columns", wide_table(22000 * 8 - 1, "GSM", ',', 2), false, 0,
+       ZRZ_ERROR_TOO_MANY_COLUMNS},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    zrz_table_options o{};
+    zrz_table_options_init(&o);
+    o.skip_lines = t.skip_lines;
+    const Converted c = convert_text(t.utf16 ? utf16le_of(t.table.text) : t.table.text, &o);
+    EXPECT_EQ(c.error, t.error) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.delimiter, t.delimiter);
+    EXPECT_EQ(c.report.cut_labels, 0u);
+    if (t.error != ZRZ_OK) continue;
+    EXPECT_EQ(c.report.columns, t.table.columns);
+    EXPECT_EQ(c.report.header, 1);
+    const Cell* last =
+        cell_at(c.cells, 1, static_cast<uint16_t>(std::min(t.table.columns, 256u) - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->number);
+  }
+}
+
 TEST_F(TableConversion, TablesPastTheLimitsStopWhenAsked) {
   struct Case {
     uint32_t rows;

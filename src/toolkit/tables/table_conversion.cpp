@@ -10,8 +10,12 @@
 namespace zrz::plaintext {
 namespace {
 
-// The input looked at to guess its kind.
+// The input looked at to guess its kind: 64 KB, and further while they
+// hold fewer than SNIFF_LINES lines of the table (a wide matrix's header
+// line alone can pass 64 KB), up to SNIFF_MAX_BYTES.
 constexpr std::size_t SNIFF_BYTES = 64 * 1024;
+constexpr uint64_t SNIFF_LINES = 3;
+constexpr std::size_t SNIFF_MAX_BYTES = 16 * 1024 * 1024;
 // The first rows held to size the columns and tell a header.
 constexpr uint64_t HOLD_ROWS = 100;
 constexpr std::size_t HOLD_BYTES = 1024 * 1024;
@@ -164,16 +168,38 @@ void TableConversion::detect(bool whole) {
 zrz_error TableConversion::feed(const uint8_t* data, std::size_t size) {
   if (error_ != ZRZ_OK || finished_ || size == 0) return error_;
   if (!reader_) {
-    const std::size_t take = std::min(size, SNIFF_BYTES - sniff_.size());
+    const std::size_t want = sniff_.size() < SNIFF_BYTES ? SNIFF_BYTES : SNIFF_MAX_BYTES;
+    const std::size_t take = std::min(size, want - sniff_.size());
     sniff_.append(reinterpret_cast<const char*>(data), take);
+    count_sniffed_lines();
     data += take;
     size -= take;
     if (sniff_.size() < SNIFF_BYTES) return error_;
+    if (sniff_lines_ < SNIFF_LINES && sniff_.size() < SNIFF_MAX_BYTES) {
+      if (size > 0) return feed(data, size);
+      return error_;
+    }
     detect(false);
     if (error_ != ZRZ_OK || size == 0) return error_;
   }
   reader_->feed(data, size);
   return error_;
+}
+
+// The lines the look has whole, those the table leaves out not counted;
+// in UTF-16 a line end's byte 0x0A is counted alike.
+void TableConversion::count_sniffed_lines() {
+  const DetectionGiven& g = options_.given;
+  for (; sniff_scanned_ < sniff_.size(); ++sniff_scanned_) {
+    const char c = sniff_[sniff_scanned_];
+    if (sniff_line_start_) {
+      sniff_line_comment_ = g.comment != '\0' && c == g.comment;
+      sniff_line_start_ = false;
+    }
+    if (c != '\n') continue;
+    if (sniff_line_number_++ >= g.skip_lines && !sniff_line_comment_) ++sniff_lines_;
+    sniff_line_start_ = true;
+  }
 }
 
 // The table's events, held while the first rows come, then written.

@@ -87,6 +87,7 @@ class TableConversion final : private TableSink {
 
   void start_reading(TableKind kind);
   void detect(bool whole);
+  void count_sniffed_lines();
   void hold_field(uint32_t column, std::string_view text);
   void release();
   bool decide_header();
@@ -116,6 +117,11 @@ class TableConversion final : private TableSink {
 
   // Detection: the first bytes, held.
   std::string sniff_;
+  std::size_t sniff_scanned_ = 0;
+  uint64_t sniff_lines_ = 0;
+  uint64_t sniff_line_number_ = 0;
+  bool sniff_line_start_ = true;
+  bool sniff_line_comment_ = false;
   std::optional<TableReader> reader_;
 
   // The first rows, held: their fields' text one after another.
