@@ -68,6 +68,20 @@ TEST(FormatSniff, ChoosesTheSeparatorTheLinesAgreeOn) {
       {"the block's cut line is left out", "a,b\nc,d\nno comma here", false, What::table,
        TableKind::csv, ',', false, ""},
       {"undecided", "a;b,c\nd;e,f\n", true, What::undecided, TableKind::text, '\t', false, ",;"},
+      // Free text holding commas and semicolons between tabs: the tab splits
+      // every line into five fields; a comma or semicolon before a space is
+      // the punctuation of the text.
+      {"tabs around free text with commas and semicolons",
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n",
+       true, What::table, TableKind::tsv, '\t', false, ""},
+      {"tabs on every line beat commas on some",
+       "id\tnote\tplace\n1\tred, blue, green\tOslo\n2\tnone\tRome\n3\ta,b\tBonn\n", true,
+       What::table, TableKind::tsv, '\t', false, ""},
+      {"R's write.table with tabs: quoted names", "\"x\"\t\"y\"\n\"1000_at\"\t1.5\t2\n", true,
+       What::table, TableKind::csv, '\t', false, ""},
       {"empty", "", true, What::table, TableKind::text, '\t', false, ""},
       {"document", "text \x1b\x1dHNL\x1e", false, What::document, TableKind::text, '\t', false, ""},
   };

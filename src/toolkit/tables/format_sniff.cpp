@@ -235,6 +235,8 @@ struct Fit {
   std::size_t penalty = 0;  // unquoted labels holding a rival separator
   bool quoted = false;      // some field starts with a quote
   bool majority() const { return split * 2 > records; }
+  // Every record splits into the same number of fields.
+  bool uniform() const { return records > 0 && split == records && modal == records; }
 };
 
 Fit fit_of(std::string_view text, char delimiter, bool whole) {
@@ -305,6 +307,19 @@ std::array<Fit, CANDIDATES.size()> fits_without_quotes(std::string_view text, bo
   return fits;
 }
 
+// Whether a field holds a rival separator as a separator stands: a comma
+// or semicolon before a space is the punctuation of free text (Smith, John)
+// and counts not.
+bool holds_rival(std::string_view field, const std::array<bool, 256>& rival) {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (!rival[static_cast<uint8_t>(c)]) continue;
+    if ((c == ',' || c == ';') && i + 1 < field.size() && field[i + 1] == ' ') continue;
+    return true;
+  }
+  return false;
+}
+
 std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
                        const std::string& rivals) {
   std::array<bool, 256> rival{};
@@ -314,10 +329,7 @@ std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
     for (const std::string_view raw : fields) {
       const std::string_view field = unquoted(raw);
       if (field.empty() || field.front() == '"') continue;
-      if (std::none_of(field.begin(), field.end(),
-                       [&](char c) { return rival[static_cast<uint8_t>(c)]; })) {
-        continue;
-      }
+      if (!holds_rival(field, rival)) continue;
       if (!is_typed(field)) ++penalty;
     }
   });
@@ -413,6 +425,7 @@ void decide_separator(std::string_view text, bool whole, const DetectionGiven& g
     f.penalty = others.empty() ? 0 : penalty_of(text, f.delimiter, whole, others);
   }
   auto better = [](const Fit& a, const Fit& b) {
+    if (a.uniform() != b.uniform()) return a.uniform();
     if (a.penalty != b.penalty) return a.penalty < b.penalty;
     return a.modal > b.modal;
   };
