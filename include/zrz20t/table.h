@@ -33,7 +33,8 @@ extern "C" {
 
 /** What the input is. */
 typedef enum zrz_table_kind {
-  /** Looked at: the first 64 KB decide the separator (comma, tab,
+  /** Looked at: the first 64 KB (more while they hold fewer than three
+   *  lines) decide the separator (comma, tab,
    *  semicolon, pipe or colon), quotes respected, and, under a separator
    *  other than a comma, whether numbers take a decimal comma. A tab makes
    *  TSV (CSV when its fields show quotes), another separator CSV, lines
@@ -42,10 +43,11 @@ typedef enum zrz_table_kind {
   /** Comma-separated values (RFC 4180): quoted fields may hold delimiters,
    *  line breaks and doubled quotes. */
   ZRZ_TABLE_CSV = 1,
-  /** Tab-separated values: every tab separates, every line end ends a row,
-   *  quotes are characters like any other. */
+  /** Tab-separated values: every tab separates and every line end ends a
+   *  row, except inside a field that starts with a quote, which runs to its
+   *  closing quote as in CSV (a quote further in a field is a character). */
   ZRZ_TABLE_TSV = 2,
-  /** Lines of text, split at tabs like TSV. */
+  /** Lines of text, split at tabs; quotes are characters like any other. */
   ZRZ_TABLE_TEXT = 3
 } zrz_table_kind;
 

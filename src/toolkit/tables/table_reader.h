@@ -13,10 +13,12 @@
 
 namespace zrz::plaintext {
 
-// tsv and text: every delimiter separates two fields, every line end ends a
-// row, quotes are characters like any other. csv: a field that starts with
-// a double quote runs to the quote that closes it and may hold delimiters,
-// line ends and doubled quotes.
+// text: every delimiter separates two fields, every line end ends a row,
+// quotes are characters like any other. csv and tsv: a field that starts
+// with a double quote runs to the quote that closes it and may hold
+// delimiters, line ends and doubled quotes (as R's write.table and
+// Python's csv write tab-separated text); a quote further in a field is a
+// character.
 enum class TableKind { tsv, csv, text };
 // latin1 and cp1252 take a byte a character; utf16le and utf16be two bytes
 // a unit, a pair of surrogates for a character past U+FFFF.
