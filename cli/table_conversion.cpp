@@ -108,6 +108,20 @@ std::string guess_line(const TableJob& job, const zrz_table_report& r) {
                   : ")");
 }
 
+// A decimal mark guessed in doubt, as a warning: which reading was chosen
+// and the option that reads the other; empty when there is no doubt.
+std::string decimal_doubt_line(const zrz_table_report& r) {
+  if ((r.guessed & ZRZ_TABLE_GUESSED_DECIMAL_DOUBT) == 0) return {};
+  if (r.decimal_comma != 0) {
+    return "read with decimal commas, though some numbers of its first lines show a decimal "
+           "point; --from csv " +
+           delimiter_option(r.delimiter) + " reads decimal points";
+  }
+  return "read with decimal points, no decimal comma showing in its first lines: numbers "
+         "grouped like 1.513 or 1,513 change value under --decimal-comma, which reads '.' as "
+         "the thousands separator";
+}
+
 std::string utf8_of(uint32_t c) {
   std::string out;
   append_utf8(out, c);
@@ -382,7 +396,7 @@ void notes(const std::string& in, const zrz_table_report& r, const std::vector<s
                     ": a quoted field is never closed; the rest of the text went into that cell");
   }
   for (const std::string& l : lines) o.lines.push_back(strict ? warning(in, l) : note(in, l));
-  o.warned = strict && !lines.empty();
+  o.warned = o.warned || (strict && !lines.empty());
   if (names.size() > 1) {
     o.lines.push_back(
         note(in, count(r.rows, "row", "rows") + " of " + count(r.columns, "column", "columns") +
@@ -628,6 +642,10 @@ Outcome convert_table(const TableJob& job, const ConversionSettings& settings,
   written.written = true;
   const std::string guess = guess_line(job, report);
   if (!guess.empty()) written.lines.push_back(note(in, guess));
+  if (const std::string doubt = decimal_doubt_line(report); !doubt.empty()) {
+    written.lines.push_back(warning(in, doubt));
+    written.warned = true;
+  }
   notes(in, report, parts.names(), t.strict, written);
   if (report.cells == 0) {
     written.lines.push_back(warning(

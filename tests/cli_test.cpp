@@ -472,6 +472,19 @@ TEST_F(CliText, AnyNameIsLookedAtAndWhatIsNoTableNamed) {
             "its first lines; --delimiter and --decimal-comma decide, --from csv --delimiter ';' "
             "keeps decimal points)\n"},
            {"prices", prices, 0, {"Artikel", "Preis", "Tee", "3.5"}, "separated by ';'"},
+           // German counts grouped by points: evidence for the decimal comma.
+           {"counts.csv",
+            "Ort;Anzahl\nA;1.513\nB;53.940\n",
+            0,
+            {"Ort", "Anzahl", "A", "1513", "B", "53940"},
+            "separated by ';', with decimal commas"},
+           // No evidence either way: the reading chosen, and the other's option.
+           {"counts.tsv",
+            "Ort\tAnzahl\nA\t1.513\n",
+            12,
+            {"Ort", "Anzahl", "A", "1.5129999999999999"},  // the double nearest 1.513
+            "counts.tsv: warning: read with decimal points, no decimal comma showing in its first "
+            "lines: numbers grouped like 1.513 or 1,513 change value under --decimal-comma"},
            {"ids.psv", "id|name\n7|Ann\n", 0, {"id", "name", "7", "Ann"}, "separated by '|'"},
            {"names.csv", "Name\n\"Smith, Jo\"\n", 0, {"Name", "Smith, Jo"}, nullptr},
            {"doc.txt", doc, 0, {"n", "1"}, nullptr},
@@ -496,7 +509,8 @@ TEST_F(CliText, AnyNameIsLookedAtAndWhatIsNoTableNamed) {
     } else {
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    if (c.status != 0) {
+    // A warning (12) writes the worksheet; a refusal none.
+    if (c.status != 0 && c.status != 12) {
       EXPECT_FALSE(fs::exists(path("out.wk1")));
       continue;
     }

@@ -100,6 +100,34 @@ TEST(FormatSniff, ChoosesTheSeparatorTheLinesAgreeOn) {
   }
 }
 
+// Whole numbers grouped by points under a semicolon are German counts
+// (LibreOffice in a German locale reads 1.513 as 1513); a choice the
+// first lines leave open is a doubt.
+TEST(FormatSniff, TheDecimalMarkAndItsDoubts) {
+  struct Case {
+    const char* name;
+    const char* block;
+    bool decimal_comma;
+    bool doubt;
+  };
+  const std::vector<Case> cases = {
+      {"grouped integers under ';'", "Ort;Anzahl\nA;1.513\nB;53.940\nC;2.000.000\n", true, false},
+      {"grouped integers beside decimal commas", "a;b\nx;1.513\ny;3,50\n", true, false},
+      {"a decimal point against grouped integers", "a;b\nx;1.513\ny;2.5\nz;3.25\n", false, true},
+      {"decimal commas against a decimal point", "a;b\nx;3,50\ny;4,25\nz;2.5\n", true, true},
+      {"groups of two digits are decimals", "a;b\nx;1.51\ny;2.25\n", false, false},
+      {"grouped integers under a tab, no evidence", "a\tb\nx\t1.513\n", false, true},
+      {"plain numbers, nothing to doubt", "a;b\nx;12\ny;7\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detection d = detect_input(c.block, true, {});
+    ASSERT_EQ(d.what, What::table);
+    EXPECT_EQ(d.decimal_comma, c.decimal_comma);
+    EXPECT_EQ(d.decimal_doubt, c.doubt);
+  }
+}
+
 TEST(FormatSniff, TheUsersWordAndTheNameDecide) {
   DetectionGiven named_csv;
   named_csv.kind_hint_given = true;

@@ -83,6 +83,10 @@ typedef enum zrz_table_binary {
 #define ZRZ_TABLE_GUESSED_DECIMAL 2u    /**< the decimal comma */
 #define ZRZ_TABLE_GUESSED_ENCODING 4u   /**< Windows-1252, the bytes not being UTF-8 */
 #define ZRZ_TABLE_GUESSED_ONE_COLUMN 8u /**< no separator: one field a line */
+/** The decimal mark was guessed with no evidence, or with evidence both
+ *  ways: fields of the first lines read as other numbers under the other
+ *  mark (1.513 under a decimal point is 1513 under a decimal comma). */
+#define ZRZ_TABLE_GUESSED_DECIMAL_DOUBT 16u
 
 /** The code page of the worksheet's label bytes. */
 typedef enum zrz_charset {

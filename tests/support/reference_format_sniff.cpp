@@ -211,6 +211,19 @@ bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
       const bool with_point = is_number(field, false);
       if (with_comma && !with_point) ++comma;
       if (with_point && !with_comma) ++point;
+      // Under a semicolon a whole number grouped by points (1.513, 53.940)
+      // is a count written the German way.
+      if (with_comma && with_point && delimiter == ';') {
+        std::string_view s = field;
+        if (s.front() == '-' || s.front() == '+') s.remove_prefix(1);
+        const std::size_t lead = s.find('.');
+        bool grouped = lead >= 1 && lead <= 3 && (s.size() - lead) % 4 == 0;
+        for (std::size_t i = 0; i < s.size() && grouped; ++i) {
+          const bool point_place = i >= lead && (i - lead) % 4 == 0;
+          grouped = point_place ? s[i] == '.' : s[i] >= '0' && s[i] <= '9';
+        }
+        if (grouped) ++comma;
+      }
     }
   });
   return comma > point;

@@ -336,10 +336,36 @@ std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
   return penalty;
 }
 
+// A whole number grouped by points alone, as German and Dutch tables
+// write counts (1.513  53.940  -1.234.567): 1 to 3 digits, then groups of
+// exactly three after points.
+bool point_grouped(std::string_view field) {
+  std::string_view s = field;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  std::size_t lead = 0;
+  while (lead < s.size() && is_digit(s[lead])) ++lead;
+  if (lead < 1 || lead > 3 || lead == s.size()) return false;
+  for (std::size_t i = lead; i < s.size(); i += 4) {
+    if (s.size() - i < 4 || s[i] != '.' || !is_digit(s[i + 1]) || !is_digit(s[i + 2]) ||
+        !is_digit(s[i + 3])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct DecimalEvidence {
+  std::size_t comma =
+      0;  // fields that take the decimal comma only (or grouped by points, under ';')
+  std::size_t point = 0;      // fields that take the decimal point only
+  std::size_t ambiguous = 0;  // fields the two readings give different values
+};
+
 // Fields that are numbers only with a decimal comma, against those that
-// are numbers only with a decimal point.
-bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
-  std::size_t comma = 0, point = 0;
+// are numbers only with a decimal point; under a semicolon, a whole number
+// grouped by points counts for the comma too.
+DecimalEvidence decimal_evidence(std::string_view text, char delimiter, bool whole) {
+  DecimalEvidence e;
   for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
     for (const std::string_view raw : fields) {
       const std::string_view field = unquoted(raw);
@@ -349,11 +375,19 @@ bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
       if (!shape.number_bytes || !shape.separators) continue;
       const bool with_comma = is_number(field, shape, true);
       const bool with_point = is_number(field, shape, false);
-      if (with_comma && !with_point) ++comma;
-      if (with_point && !with_comma) ++point;
+      if (with_comma && !with_point) ++e.comma;
+      if (with_point && !with_comma) ++e.point;
+      if (with_comma && with_point) {
+        TypeOptions comma_options;
+        comma_options.decimal_comma = true;
+        const auto a = number_of(field, comma_options);
+        const auto b = number_of(field, TypeOptions{});
+        if (a && b && a->value != b->value) ++e.ambiguous;
+        if (delimiter == ';' && point_grouped(field)) ++e.comma;
+      }
     }
   });
-  return comma > point;
+  return e;
 }
 
 char name_delimiter(const DetectionGiven& given) {
@@ -522,7 +556,11 @@ Detection detect_input(std::string_view block, bool whole, const DetectionGiven&
   if (given.decimal_given) {
     d.decimal_comma = given.decimal_comma;
   } else if (d.delimiter != ',' && !d.one_column) {
-    d.decimal_comma = decimal_comma_of(text, d.delimiter, whole);
+    const DecimalEvidence e = decimal_evidence(text, d.delimiter, whole);
+    d.decimal_comma = e.comma > e.point;
+    // Fields the other reading would give other values, with no evidence
+    // or evidence both ways: the choice is a doubt to be said.
+    d.decimal_doubt = (d.decimal_comma && e.point > 0) || (!d.decimal_comma && e.ambiguous > 0);
   }
   return d;
 }

@@ -49,6 +49,10 @@ struct Detection {
   TableKind kind = TableKind::text;
   char delimiter = '\t';
   bool decimal_comma = false;
+  // Fields that the other decimal mark reads as other numbers: 1.513 under
+  // a decimal point with no decimal comma seen, or some decimal points
+  // under a decimal comma chosen.
+  bool decimal_doubt = false;
   bool one_column = false;  // no separator splits most lines
   // undecided: the separators the content fits equally well, best first.
   std::string candidates;
@@ -64,7 +68,8 @@ struct Detection {
 // hold another of them least often wins, then the one giving most lines
 // the same number of fields; with a tie the name's kind decides, else the
 // input is undecided. Under a separator other than a comma, fields that are
-// numbers only with a decimal comma (3,50  1.234,56), more of them than
+// numbers only with a decimal comma (3,50  1.234,56), and under a
+// semicolon whole numbers grouped by points (1.513), more of them than
 // fields that are numbers only with a decimal point, make the comma the
 // decimal mark.
 Detection detect_input(std::string_view block, bool whole, const DetectionGiven& given);

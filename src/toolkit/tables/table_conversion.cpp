@@ -158,6 +158,9 @@ void TableConversion::detect(bool whole) {
       options_.types.decimal_comma = true;
       report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL;
     }
+    if (!options_.given.decimal_given && d.decimal_doubt) {
+      report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL_DOUBT;
+    }
   }
   start_reading(kind);
   const std::string held = std::move(sniff_);
