@@ -429,6 +429,13 @@ TEST_F(CliText, LabelsTakeTheCodePageEveryReaderShowsAlike) {
             "'open, never closed",
             0,
             "line 1: a quoted field is never closed"},
+           // The same past the first look: no separator splits the lines it
+           // holds, which are read as lines of text, and said so.
+           {"\"open,\n" + repeated("x,1\n", 20000),
+            {},
+            "'\"open,",
+            0,
+            "w.csv: note: line 1: a quote opens a field that its first lines never close"},
        }) {
     std::string err;
     const auto cells = text_cells(*this, "w.csv", c.text, c.args, c.status, &err);
@@ -472,6 +479,19 @@ TEST_F(CliText, AnyNameIsLookedAtAndWhatIsNoTableNamed) {
             "its first lines; --delimiter and --decimal-comma decide, --from csv --delimiter ';' "
             "keeps decimal points)\n"},
            {"prices", prices, 0, {"Artikel", "Preis", "Tee", "3.5"}, "separated by ';'"},
+           // Rows of another number of fields, counted as csvclean finds them.
+           {"ragged.csv",
+            "a,b,c\n1,2,3\n4,5\n6,7,8,9\n",
+            0,
+            {"a", "b", "c", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+            "ragged.csv: note: 2 rows have another number of fields than the first row's 3, the "
+            "first row 3 with 2 fields"},
+           {"spaced.csv",
+            "name  x   y\nab    1   2\n",
+            0,
+            {"name  x   y", "ab    1   2"},
+            "spaced.csv: note: read as one column of text, though runs of spaces split each of "
+            "its first lines into 3 fields alike"},
            // German counts grouped by points: evidence for the decimal comma.
            {"counts.csv",
             "Ort;Anzahl\nA;1.513\nB;53.940\n",

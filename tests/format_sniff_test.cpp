@@ -128,6 +128,34 @@ TEST(FormatSniff, TheDecimalMarkAndItsDoubts) {
   }
 }
 
+// What a block read as one column shows of another shape: a quote the
+// look never closes, and runs of spaces splitting every line alike.
+TEST(FormatSniff, OneColumnSaysWhatItPassedOver) {
+  struct Case {
+    const char* name;
+    std::string block;
+    bool whole;
+    uint64_t open_quote_line;
+    uint32_t spaced_fields;
+  };
+  const std::vector<Case> cases = {
+      {"a quote opened on line 2", "Title\n\"A,1\nB,2\nC,3\n", false, 2, 0},
+      {"a quote on the first line", "\"Name,Wert\nA,1\n", false, 1, 0},
+      {"aligned columns", "name  x   y\nab    1   2\ncde   3   4\n", true, 0, 3},
+      {"single spaces alike", "a b\nc d\n", true, 0, 2},
+      {"spaces that disagree", "one two\nthree\n", true, 0, 0},
+      {"one line", "a b c\n", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detection d = detect_input(c.block, c.whole, {});
+    ASSERT_EQ(d.what, What::table);
+    EXPECT_TRUE(d.one_column);
+    EXPECT_EQ(d.open_quote_line, c.open_quote_line);
+    EXPECT_EQ(d.spaced_fields, c.spaced_fields);
+  }
+}
+
 TEST(FormatSniff, TheUsersWordAndTheNameDecide) {
   DetectionGiven named_csv;
   named_csv.kind_hint_given = true;

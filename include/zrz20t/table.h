@@ -232,14 +232,15 @@ typedef struct zrz_table_report {
   uint64_t cut_labels;       /**< labels cut at label_limit characters */
   uint64_t first_cut_row;    /**< the row (from 1) of the first of them */
   uint64_t invalid_bytes;    /**< sequences of bytes that are not UTF-8, each written as one '?' */
-  uint64_t first_invalid_line; /**< the line (from 1) of the first of them */
-  uint64_t spaced;             /**< tabs and line breaks inside fields, written as spaces */
-  uint64_t skipped_lines;      /**< lines left out by skip_lines and comment */
-  uint64_t
-      unclosed_quote_line;  /**< CSV: a quoted field opened on this line ran to the end; 0: none */
-  uint64_t limit_row;       /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
-  uint32_t limit_column;    /**< ... and its column (from 1) */
-  int32_t likely_delimiter; /**< 0: the content now decides the separator (see delimiter) */
+  uint64_t first_invalid_line;  /**< the line (from 1) of the first of them */
+  uint64_t spaced;              /**< tabs and line breaks inside fields, written as spaces */
+  uint64_t skipped_lines;       /**< lines left out by skip_lines and comment */
+  uint64_t unclosed_quote_line; /**< CSV and TSV: a quoted field opened on this line ran to the
+                                    end; text read as one column: a quote opened on this line was
+                                    never closed in the lines looked at; 0: none */
+  uint64_t limit_row;           /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
+  uint32_t limit_column;        /**< ... and its column (from 1) */
+  int32_t likely_delimiter;     /**< 0: the content now decides the separator (see delimiter) */
   uint32_t unknown_column; /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
   int32_t delimiter;       /**< the separator the table was read with */
   int32_t decimal_comma;   /**< 1 when numbers were read with a decimal comma */
@@ -251,6 +252,16 @@ typedef struct zrz_table_report {
   char delimiter_candidates[8];
   uint64_t formula_labels; /**< with formulas: fields starting with = that did not compile, written
                                 as labels */
+  /** Rows with another number of fields than the first row (the header,
+   *  when there is one); 0: every row alike. */
+  uint64_t ragged_rows;
+  uint64_t first_ragged_row;    /**< the row (from 1) of the first of them */
+  uint32_t first_ragged_fields; /**< ... its number of fields */
+  uint32_t first_row_fields;    /**< the first row's number of fields */
+  /** Read as one column: the fields that runs of spaces split every line
+   *  looked at into alike (a fixed-width or space-separated table), 0 when
+   *  the lines do not agree. */
+  uint32_t spaced_fields;
 } zrz_table_report;
 
 /** Zeroes the report and sets `size` to the host's size. */

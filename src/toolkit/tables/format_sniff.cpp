@@ -89,9 +89,12 @@ bool valid_utf8(std::string_view b, bool whole) {
 }
 
 // The records of a block split at one separator, quotes respected: each
-// field as written (a quoted one with its quotes).
+// field as written (a quoted one with its quotes). The offset of a quote
+// that the block never closes, npos when none.
 template <typename OnRecord>
-void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord&& on_record) {
+std::size_t for_each_record(std::string_view text, char delimiter, bool whole,
+                            OnRecord&& on_record) {
+  std::size_t quote_at = std::string_view::npos;
   // The bytes that end a run of a field's bytes.
   std::array<bool, 256> ends{};
   ends[static_cast<uint8_t>(delimiter)] = true;
@@ -119,6 +122,7 @@ void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord
     }
     if (c == '"' && at_field_start) {
       in_quotes = true;
+      quote_at = i;
       at_field_start = false;
       continue;
     }
@@ -148,6 +152,7 @@ void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord
     fields.push_back(text.substr(field_start));
     on_record(fields);
   }
+  return in_quotes ? quote_at : std::string_view::npos;
 }
 
 std::string_view unquoted(std::string_view field) {
@@ -234,6 +239,7 @@ struct Fit {
   std::size_t modal = 0;    // records with the commonest count of fields (of two or more)
   std::size_t penalty = 0;  // unquoted labels holding a rival separator
   bool quoted = false;      // some field starts with a quote
+  std::size_t open_quote = std::string_view::npos;  // a quote never closed
   bool majority() const { return split * 2 > records; }
   // Every record splits into the same number of fields.
   bool uniform() const { return records > 0 && split == records && modal == records; }
@@ -243,14 +249,15 @@ Fit fit_of(std::string_view text, char delimiter, bool whole) {
   Fit f;
   f.delimiter = delimiter;
   std::map<std::size_t, std::size_t> counts;
-  for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
-    ++f.records;
-    if (fields.size() >= 2) {
-      ++f.split;
-      ++counts[fields.size()];
-    }
-    for (const std::string_view field : fields) f.quoted = f.quoted || starts_with(field, "\"");
-  });
+  f.open_quote =
+      for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
+        ++f.records;
+        if (fields.size() >= 2) {
+          ++f.split;
+          ++counts[fields.size()];
+        }
+        for (const std::string_view field : fields) f.quoted = f.quoted || starts_with(field, "\"");
+      });
   for (const auto& [n, k] : counts) f.modal = std::max(f.modal, k);
   return f;
 }
@@ -415,6 +422,34 @@ bool holds_a_time(std::string_view text) {
   return false;
 }
 
+// The number of fields that runs of spaces split every line into alike
+// (two or more, over two lines at least), as a fixed-width or
+// space-separated table shows; 0 when the lines do not agree.
+uint32_t spaced_fields(std::string_view text, bool whole) {
+  uint32_t agreed = 0;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      if (!whole) break;
+      end = text.size();
+    }
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.empty()) continue;
+    uint32_t fields = 1;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == ' ' && line[i - 1] != ' ') ++fields;
+    }
+    if (fields < 2 || (lines > 0 && fields != agreed)) return 0;
+    agreed = fields;
+    ++lines;
+  }
+  return lines >= 2 ? agreed : 0;
+}
+
 void set_delimiter(Detection& d, char delimiter, bool quoted) {
   d.delimiter = delimiter;
   // Tab-separated text has no quoting, unless its fields show quotes.
@@ -442,6 +477,13 @@ void decide_separator(std::string_view text, bool whole, const DetectionGiven& g
     // One column: quoted lines are read as CSV when no comma splits them.
     d.one_column = true;
     const Fit comma = quotes ? fit_of(text, ',', whole) : quick[0];
+    if (comma.open_quote != std::string_view::npos) {
+      d.open_quote_line =
+          1 +
+          static_cast<uint64_t>(std::count(
+              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(comma.open_quote), '\n'));
+    }
+    d.spaced_fields = spaced_fields(text, whole);
     if (comma.quoted && comma.split == 0) {
       d.kind = TableKind::csv;
       d.delimiter = ',';

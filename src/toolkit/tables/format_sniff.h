@@ -54,6 +54,11 @@ struct Detection {
   // under a decimal comma chosen.
   bool decimal_doubt = false;
   bool one_column = false;  // no separator splits most lines
+  // With one column: the line (from 1, of the lines looked at) of a quote
+  // that the look never closes, 0 for none; the fields that runs of
+  // spaces split every line into alike, 0 when they do not agree.
+  uint64_t open_quote_line = 0;
+  uint32_t spaced_fields = 0;
   // undecided: the separators the content fits equally well, best first.
   std::string candidates;
 };

@@ -162,6 +162,11 @@ void TableConversion::detect(bool whole) {
       report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL_DOUBT;
     }
   }
+  if (options_.detect_kind && d.one_column) {
+    report_.spaced_fields = d.spaced_fields;
+    if (d.open_quote_line > 0)
+      look_open_quote_line_ = options_.given.skip_lines + d.open_quote_line;
+  }
   start_reading(kind);
   const std::string held = std::move(sniff_);
   sniff_ = std::string();
@@ -220,6 +225,7 @@ void TableConversion::row_start(uint64_t row) {
 void TableConversion::field(uint32_t column, std::string_view text) {
   if (error_ != ZRZ_OK) return;
   report_.columns = std::max(report_.columns, column == UINT32_MAX ? column : column + 1);
+  row_fields_ = column == UINT32_MAX ? column : column + 1;
   if (column >= ZRZ_TABLE_MAX_COLUMNS) {
     // No worksheet holds a field past the widest table, empty or not: the
     // conversion ends at the limit, holding nothing of the row past it, and
@@ -248,6 +254,15 @@ void TableConversion::field(uint32_t column, std::string_view text) {
 
 void TableConversion::row_end() {
   if (error_ != ZRZ_OK) return;
+  if (rows_read_++ == 0) {
+    report_.first_row_fields = row_fields_;
+  } else if (row_fields_ != report_.first_row_fields) {
+    if (report_.ragged_rows++ == 0) {
+      report_.first_ragged_row = rows_read_;
+      report_.first_ragged_fields = row_fields_;
+    }
+  }
+  row_fields_ = 0;
   if (!holding_) return;
   row_open_ = false;
   if (++held_row_count_ >= HOLD_ROWS) release();
@@ -557,7 +572,8 @@ void TableConversion::fill_report() {
     report_.invalid_bytes = s.invalid;
     report_.first_invalid_line = s.first_invalid_line;
     report_.skipped_lines = s.skipped_lines;
-    report_.unclosed_quote_line = s.unclosed_quote_line;
+    report_.unclosed_quote_line =
+        s.unclosed_quote_line != 0 ? s.unclosed_quote_line : look_open_quote_line_;
   }
   const LabelStats& h = header_labels_.stats();
   const LabelStats none;

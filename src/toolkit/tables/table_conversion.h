@@ -117,6 +117,7 @@ class TableConversion final : private TableSink {
 
   // Detection: the first bytes, held.
   std::string sniff_;
+  uint64_t look_open_quote_line_ = 0;  // read as one column: a quote the look never closed
   std::size_t sniff_scanned_ = 0;
   uint64_t sniff_lines_ = 0;
   uint64_t sniff_line_number_ = 0;
@@ -135,6 +136,10 @@ class TableConversion final : private TableSink {
   std::vector<HeldField> held_;
   std::vector<uint64_t> held_rows_;  // row numbers, in order
   bool row_open_ = false;
+  // The fields of the row being read and of the first row, for the rows of
+  // another number.
+  uint32_t row_fields_ = 0;
+  uint64_t rows_read_ = 0;
   uint64_t held_row_count_ = 0;
 
   std::optional<FieldTyper> typer_;
