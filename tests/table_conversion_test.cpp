@@ -615,6 +615,55 @@ TEST_F(TableConversion, AFirstLinePastTheFirstLookIsReadWhole) {
   }
 }
 
+// What the first look cannot see, the rest of the table decides where
+// nothing written before changes: the encoding at the first byte past
+// ASCII, quoting in tab-separated text wherever a quote opens a field.
+TEST_F(TableConversion, WhatTheFirstLookMissesTheRestDecides) {
+  // ASCII rows up to the byte at 164,968, as in a real Windows-1252 export.
+  std::string ascii = "id,name\n";
+  for (int i = 0; ascii.size() < 164968 - 11; ++i) ascii += std::to_string(i) + ",plain\n";
+  ascii.resize(164968 - 11, 'x');
+  ascii += "\n";
+  const std::string tabs = [] {
+    std::string t = "id\tnote\n";
+    for (int i = 0; t.size() < 100000; ++i) t += std::to_string(i) + "\tplain\n";
+    return t;
+  }();
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t encoding;
+    std::string
+        last_label;  // the last label's bytes, prefix and code page 437 ('o' circumflex 0x93)
+    uint64_t rows;
+  };
+  const uint64_t ascii_rows = static_cast<uint64_t>(std::count(ascii.begin(), ascii.end(), '\n'));
+  const uint64_t tab_rows = static_cast<uint64_t>(std::count(tabs.begin(), tabs.end(), '\n'));
+  const std::vector<Case> cases = {
+      {"Windows-1252 first at byte 164,968", ascii + "1,C\xF4te\n", ZRZ_ENCODING_CP1252, "'C\x93te",
+       ascii_rows + 1},
+      {"UTF-8 first at byte 164,968", ascii + "1,C\xC3\xB4te\n", ZRZ_ENCODING_UTF8, "'C\x93te",
+       ascii_rows + 1},
+      // Python's csv with delimiter='\t' reads one record of two lines.
+      {"a quoted line break in TSV past 64 KB", tabs + "7\t\"two\nlines\"\n", ZRZ_ENCODING_UTF8,
+       "'two lines", tab_rows + 1},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    zrz_table_options o{};
+    zrz_table_options_init(&o);
+    o.encoding = ZRZ_ENCODING_AUTO;
+    const Converted c = convert_text(t.text, &o);
+    ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.encoding, t.encoding);
+    EXPECT_EQ(c.report.invalid_bytes, 0u);
+    EXPECT_EQ(c.report.rows, t.rows);
+    ASSERT_FALSE(c.cells.empty());
+    EXPECT_EQ(c.cells.back().text, t.last_label);
+  }
+}
+
 TEST_F(TableConversion, TablesPastTheLimitsStopWhenAsked) {
   struct Case {
     uint32_t rows;

@@ -61,7 +61,8 @@ typedef enum zrz_text_encoding {
    *  NUL bytes of Latin letters stand (little-endian when they show none) */
   ZRZ_ENCODING_UTF16 = 3,
   /** Looked at: UTF-16 with a byte-order mark, else UTF-8 when the first
-   *  64 KB are UTF-8 throughout, else Windows-1252 */
+   *  64 KB are UTF-8 throughout, else Windows-1252; when they are ASCII
+   *  alone, the first byte past ASCII decides */
   ZRZ_ENCODING_AUTO = 4
 } zrz_text_encoding;
 

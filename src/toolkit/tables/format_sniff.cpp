@@ -544,6 +544,8 @@ std::string without_left_out(std::string text, const DetectionGiven& given) {
 
 }  // namespace
 
+bool is_utf8(std::string_view block, bool whole) { return valid_utf8(block, whole); }
+
 std::string block_as_utf8(std::string_view block, TextEncoding encoding) {
   if (encoding == TextEncoding::utf8) {
     if (starts_with(block, "\xEF\xBB\xBF")) block.remove_prefix(3);
@@ -582,6 +584,9 @@ Detection detect_input(std::string_view block, bool whole, const DetectionGiven&
   } else if (!valid_utf8(block, whole)) {
     d.encoding = TextEncoding::cp1252;
     d.encoding_guessed = true;
+  } else {
+    d.ascii = std::none_of(block.begin(), block.end(),
+                           [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
   }
   const std::string text = without_left_out(block_as_utf8(block, d.encoding), given);
   if (text.find('\x1b') != std::string::npos) {

@@ -46,6 +46,7 @@ struct Detection {
   BinaryKind binary = BinaryKind::none;
   TextEncoding encoding = TextEncoding::utf8;
   bool encoding_guessed = false;  // not UTF-8 (or a byte-order mark): Windows-1252
+  bool ascii = false;             // UTF-8 guessed from bytes all below 0x80
   TableKind kind = TableKind::text;
   char delimiter = '\t';
   bool decimal_comma = false;
@@ -78,6 +79,10 @@ struct Detection {
 // fields that are numbers only with a decimal point, make the comma the
 // decimal mark.
 Detection detect_input(std::string_view block, bool whole, const DetectionGiven& given);
+
+// True when the block is UTF-8 throughout; a character the block's end
+// cuts short counts as valid unless the block is the whole input.
+bool is_utf8(std::string_view block, bool whole);
 
 // The text of a block as UTF-8 in the given encoding (a byte-order mark
 // left out); bytes that are no character become '?'.

@@ -147,6 +147,7 @@ void TableConversion::detect(bool whole) {
     options_.table.encoding = d.encoding;
   }
   if (d.encoding_guessed && options_.detect_encoding) report_.guessed |= ZRZ_TABLE_GUESSED_ENCODING;
+  encoding_open_ = options_.detect_encoding && d.ascii && !whole;
   TableKind kind = options_.table.kind;
   if (options_.detect_kind) {
     kind = d.kind;
@@ -173,6 +174,31 @@ void TableConversion::detect(bool whole) {
   reader_->feed(reinterpret_cast<const uint8_t*>(held.data()), held.size());
 }
 
+// The input after the look; while the encoding is open, the first byte
+// past ASCII decides it: UTF-8 when the bytes from it are UTF-8, else
+// Windows-1252, which reads everything before it alike.
+void TableConversion::feed_reader(const uint8_t* data, std::size_t size) {
+  if (encoding_open_) {
+    const auto* high = std::find_if(data, data + size, [](uint8_t b) { return b >= 0x80; });
+    if (high != data + size) {
+      encoding_open_ = false;
+      const std::size_t ascii = static_cast<std::size_t>(high - data);
+      reader_->feed(data, ascii);
+      data += ascii;
+      size -= ascii;
+      const std::string_view rest(reinterpret_cast<const char*>(data),
+                                  std::min<std::size_t>(size, 4096));
+      if (!is_utf8(rest, false)) {
+        options_.table.encoding = TextEncoding::cp1252;
+        reader_->read_on_as(TextEncoding::cp1252);
+        report_.encoding = c_encoding(TextEncoding::cp1252);
+        report_.guessed |= ZRZ_TABLE_GUESSED_ENCODING;
+      }
+    }
+  }
+  reader_->feed(data, size);
+}
+
 zrz_error TableConversion::feed(const uint8_t* data, std::size_t size) {
   if (error_ != ZRZ_OK || finished_ || size == 0) return error_;
   if (!reader_) {
@@ -190,7 +216,7 @@ zrz_error TableConversion::feed(const uint8_t* data, std::size_t size) {
     detect(false);
     if (error_ != ZRZ_OK || size == 0) return error_;
   }
-  reader_->feed(data, size);
+  feed_reader(data, size);
   return error_;
 }
 

@@ -88,6 +88,7 @@ class TableConversion final : private TableSink {
   void start_reading(TableKind kind);
   void detect(bool whole);
   void count_sniffed_lines();
+  void feed_reader(const uint8_t* data, std::size_t size);
   void hold_field(uint32_t column, std::string_view text);
   void release();
   bool decide_header();
@@ -117,6 +118,9 @@ class TableConversion final : private TableSink {
 
   // Detection: the first bytes, held.
   std::string sniff_;
+  // The look saw ASCII alone: the encoding is decided at the first byte
+  // past it, wherever it stands.
+  bool encoding_open_ = false;
   uint64_t look_open_quote_line_ = 0;  // read as one column: a quote the look never closed
   std::size_t sniff_scanned_ = 0;
   uint64_t sniff_lines_ = 0;

@@ -254,6 +254,15 @@ TableReader::TableReader(const TableOptions& options, TableSink& sink)
   field_.reserve(std::min<std::size_t>(options_.field_cap, 1U << 16) * 4 + 4);
 }
 
+void TableReader::read_on_as(TextEncoding encoding) {
+  options_.encoding = encoding;
+  if (encoding == TextEncoding::utf8) {
+    decoder_.reset();
+  } else {
+    decoder_.emplace(encoding);
+  }
+}
+
 void TableReader::feed(const uint8_t* data, std::size_t size) {
   if (decoder_) {
     decoded_.clear();

@@ -91,6 +91,10 @@ class TableReader {
   TableReader(const TableOptions& options, TableSink& sink);
 
   void feed(const uint8_t* data, std::size_t size);
+  // From the next byte on, reads UTF-8 input as Windows-1252; only
+  // between feeds of UTF-8 that ended with a whole character (all ASCII,
+  // say), where both read alike.
+  void read_on_as(TextEncoding encoding);
   // Ends the input: the last row needs no line end.
   void finish();
 
