@@ -398,12 +398,19 @@ TEST_F(CliText, LabelsTakeTheCodePageEveryReaderShowsAlike) {
             0,
             "w.csv: note: read as one column of text, in "
             "Windows-1252 (a guess from its first lines; --delimiter and --encoding decide)"},
-           // Past the first 64 KB looked at: said once, with its line.
+           // Past the first 64 KB looked at, ASCII alone: the first byte past
+           // ASCII decides the encoding.
            {"ok\n" + repeated("xxxxxxxxx\n", 7000) + "bad \xE9t\xE9",
             {},
             "'ok",
             0,
-            "w.csv: note: line 7,002: 2 sequences of bytes are not UTF-8 and became '?'; "
+            "w.csv: note: read as one column of text, in Windows-1252"},
+           // UTF-8 there, bytes further on that are not: said once, with the line.
+           {"ok\n" + repeated("xxxxxxxxx\n", 7000) + "caf\xC3\xA9\nbad \xE9t\xE9",
+            {},
+            "'ok",
+            0,
+            "w.csv: note: line 7,003: 2 sequences of bytes are not UTF-8 and became '?'; "
             "--encoding cp1252 "
             "reads "
             "Windows-1252 and Latin-1 text"},

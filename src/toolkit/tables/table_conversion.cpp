@@ -175,7 +175,8 @@ void TableConversion::detect(bool whole) {
 }
 
 // The input after the look; while the encoding is open, the first byte
-// past ASCII decides it: UTF-8 when the bytes from it are UTF-8, else
+// past ASCII decides it: UTF-8 when the bytes from it to the line's end
+// are UTF-8, else
 // Windows-1252, which reads everything before it alike.
 void TableConversion::feed_reader(const uint8_t* data, std::size_t size) {
   if (encoding_open_) {
@@ -186,9 +187,12 @@ void TableConversion::feed_reader(const uint8_t* data, std::size_t size) {
       reader_->feed(data, ascii);
       data += ascii;
       size -= ascii;
+      // The bytes from there to the line's end (4 KB at most) decide.
+      const auto* const window = data + std::min<std::size_t>(size, 4096);
+      const auto* line_end = std::find(data, window, '\n');
       const std::string_view rest(reinterpret_cast<const char*>(data),
-                                  std::min<std::size_t>(size, 4096));
-      if (!is_utf8(rest, false)) {
+                                  static_cast<std::size_t>(line_end - data));
+      if (!is_utf8(rest, line_end != window)) {
         options_.table.encoding = TextEncoding::cp1252;
         reader_->read_on_as(TextEncoding::cp1252);
         report_.encoding = c_encoding(TextEncoding::cp1252);
