@@ -666,6 +666,16 @@ Outcome convert_table(const TableJob& job, const ConversionSettings& settings,
     written.lines.push_back(warning(in, doubt));
     written.warned = true;
   }
+  if (report.decimal_comma_labels > 0) {
+    written.lines.push_back(
+        warning(in, count(report.decimal_comma_labels, "field is a number", "fields are numbers") +
+                        " only with a decimal comma (3,50) and stayed " +
+                        (report.decimal_comma_labels == 1 ? "a label" : "labels") +
+                        ", the first in row " + grouped(report.first_decimal_comma_row) +
+                        "; the first lines showed none, --decimal-comma reads " +
+                        (report.decimal_comma_labels == 1 ? "it" : "them")));
+    written.warned = true;
+  }
   notes(in, report, parts.names(), t.strict, written);
   if (report.cells == 0) {
     written.lines.push_back(warning(

@@ -636,7 +636,15 @@ TEST_F(TableConversion, WhatTheFirstLookMissesTheRestDecides) {
     std::string
         last_label;  // the last label's bytes, prefix and code page 437 ('o' circumflex 0x93)
     uint64_t rows;
+    uint64_t decimal_comma_labels = 0;  // said, as a decimal comma reads them otherwise
   };
+  const std::string semicolons = [] {
+    std::string t = "id;price\n";
+    for (int i = 0; t.size() < 100000; ++i) t += std::to_string(i) + ";1.5\n";
+    return t;
+  }();
+  const uint64_t semicolon_rows =
+      static_cast<uint64_t>(std::count(semicolons.begin(), semicolons.end(), '\n'));
   const uint64_t ascii_rows = static_cast<uint64_t>(std::count(ascii.begin(), ascii.end(), '\n'));
   const uint64_t tab_rows = static_cast<uint64_t>(std::count(tabs.begin(), tabs.end(), '\n'));
   const std::vector<Case> cases = {
@@ -647,6 +655,9 @@ TEST_F(TableConversion, WhatTheFirstLookMissesTheRestDecides) {
       // Python's csv with delimiter='\t' reads one record of two lines.
       {"a quoted line break in TSV past 64 KB", tabs + "7\t\"two\nlines\"\n", ZRZ_ENCODING_UTF8,
        "'two lines", tab_rows + 1},
+      // Decimal points guessed: a decimal comma past the look stays a label, counted.
+      {"a decimal comma past 64 KB", semicolons + "x;3,50\ny;1.234,5\n", ZRZ_ENCODING_UTF8,
+       "'1.234,5", semicolon_rows + 2, 2},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -659,6 +670,8 @@ TEST_F(TableConversion, WhatTheFirstLookMissesTheRestDecides) {
     EXPECT_EQ(c.report.encoding, t.encoding);
     EXPECT_EQ(c.report.invalid_bytes, 0u);
     EXPECT_EQ(c.report.rows, t.rows);
+    EXPECT_EQ(c.report.decimal_comma_labels, t.decimal_comma_labels);
+    EXPECT_EQ(c.report.first_decimal_comma_row, t.decimal_comma_labels > 0 ? t.rows - 1 : 0);
     ASSERT_FALSE(c.cells.empty());
     EXPECT_EQ(c.cells.back().text, t.last_label);
   }

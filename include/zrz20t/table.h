@@ -263,6 +263,11 @@ typedef struct zrz_table_report {
    *  looked at into alike (a fixed-width or space-separated table), 0 when
    *  the lines do not agree. */
   uint32_t spaced_fields;
+  /** Decimal points guessed: fields past the first lines that are numbers
+   *  only with a decimal comma (3,50), written as labels, and the row (from
+   *  1) of the first. */
+  uint64_t decimal_comma_labels;
+  uint64_t first_decimal_comma_row;
 } zrz_table_report;
 
 /** Zeroes the report and sets `size` to the host's size. */

@@ -158,6 +158,8 @@ class TableReport(Structure):
         ("first_ragged_fields", c_uint32),
         ("first_row_fields", c_uint32),
         ("spaced_fields", c_uint32),
+        ("decimal_comma_labels", c_uint64),
+        ("first_decimal_comma_row", c_uint64),
     ]
 
 

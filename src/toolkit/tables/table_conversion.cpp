@@ -162,6 +162,8 @@ void TableConversion::detect(bool whole) {
     if (!options_.given.decimal_given && d.decimal_doubt) {
       report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL_DOUBT;
     }
+    watch_decimal_comma_ = !options_.given.decimal_given && !options_.types.decimal_comma &&
+                           !d.one_column && d.delimiter != ',' && !options_.types.no_inference;
   }
   if (options_.detect_kind && d.one_column) {
     report_.spaced_fields = d.spaced_fields;
@@ -415,7 +417,9 @@ void TableConversion::write_field(uint32_t column, std::string_view text) {
   // the header, goes straight to the writer.
   if (column < SHEET_COLUMNS && !new_row_part_ && !(header_ && row_ == 0) && !sheets_.empty() &&
       sheets_[0].sheet != nullptr) {
-    write_cell(sheets_[0].sheet, static_cast<uint16_t>(column), column, typer_->type(column, text));
+    const TypedField cell = typer_->type(column, text);
+    if (watch_decimal_comma_ && cell.kind == FieldKind::label) watch_label(column, text);
+    write_cell(sheets_[0].sheet, static_cast<uint16_t>(column), column, cell);
     return;
   }
   write_field_elsewhere(column, text);
@@ -456,7 +460,9 @@ void TableConversion::write_field_elsewhere(uint32_t column, std::string_view te
     header_bytes_.append(label);
     e = writer::write_label_text(ws, sheet_row_, sheet_column, label, '\'');
   } else {
-    write_cell(ws, sheet_column, column, typer_->type(column, text));
+    const TypedField cell = typer_->type(column, text);
+    if (watch_decimal_comma_ && cell.kind == FieldKind::label) watch_label(column, text);
+    write_cell(ws, sheet_column, column, cell);
     return;
   }
   if (e != ZRZ_OK) {
@@ -477,6 +483,20 @@ bool formula_fault(zrz_error e) {
 }
 
 }  // namespace
+
+// A label that a decimal comma reads as a number (3,50  1.234,56): the
+// decimal point was guessed from lines that showed none.
+void TableConversion::watch_label(uint32_t column, std::string_view text) {
+  const std::vector<bool>& text_columns = options_.types.text_columns;
+  if (text.find(',') == std::string_view::npos ||
+      (column < text_columns.size() && text_columns[column])) {
+    return;
+  }
+  TypeOptions comma = options_.types;
+  comma.decimal_comma = true;
+  if (!number_of(text, comma)) return;
+  if (report_.decimal_comma_labels++ == 0) report_.first_decimal_comma_row = row_ + 1;
+}
 
 bool TableConversion::formula_column(uint32_t column) const {
   const std::vector<bool>& text = options_.types.text_columns;

@@ -102,6 +102,7 @@ class TableConversion final : private TableSink {
   void write_cell(zrz_worksheet* ws, uint16_t sheet_column, uint32_t column,
                   const TypedField& cell);
   bool formula_column(uint32_t column) const;
+  void watch_label(uint32_t column, std::string_view text);
   zrz_worksheet* sheet_for(uint32_t column_part);
   void open_part(uint32_t column_part);
   void write_header(Sheet& s);
@@ -121,6 +122,9 @@ class TableConversion final : private TableSink {
   // The look saw ASCII alone: the encoding is decided at the first byte
   // past it, wherever it stands.
   bool encoding_open_ = false;
+  // Decimal points guessed under a separator other than a comma: labels
+  // that a decimal comma reads as numbers are counted.
+  bool watch_decimal_comma_ = false;
   uint64_t look_open_quote_line_ = 0;  // read as one column: a quote the look never closed
   std::size_t sniff_scanned_ = 0;
   uint64_t sniff_lines_ = 0;
