@@ -666,6 +666,16 @@ Outcome convert_table(const TableJob& job, const ConversionSettings& settings,
     written.lines.push_back(warning(in, doubt));
     written.warned = true;
   }
+  if (report.formula_part_labels > 0) {
+    written.lines.push_back(
+        warning(in, count(report.formula_part_labels, "formula refers", "formulas refer") +
+                        " to cells outside the worksheet of the split table that holds " +
+                        (report.formula_part_labels == 1 ? "it" : "them") + " and stayed " +
+                        (report.formula_part_labels == 1 ? "a label" : "labels") +
+                        "; references to cells of the same worksheet were moved to them "
+                        "(--sheet-rows 65536 holds more rows in one worksheet)"));
+    written.warned = true;
+  }
   if (report.decimal_comma_labels > 0) {
     written.lines.push_back(
         warning(in, count(report.decimal_comma_labels, "field is a number", "fields are numbers") +

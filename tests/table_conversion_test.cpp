@@ -316,6 +316,53 @@ TEST_F(TableConversion, FieldsStartingWithAnEqualsSignAreFormulasOnlyWhenAsked) 
   EXPECT_EQ(third_label(convert_text(text, &options)), "'=A1+B1*2");
 }
 
+// A split table's formulas name cells of the whole table: in the second
+// worksheet of rows, =A2 (the table's row 2, in the first worksheet) is
+// refused, and a formula naming its own row is moved to that row there.
+TEST_F(TableConversion, FormulasOfASplitTableKeepTheCellsTheyMean) {
+  struct Case {
+    const char* name;
+    bool own_row;  // =A<own line>*1, else =A2*1 on every row
+    uint64_t refused;
+  };
+  // 40,000 rows under the header: lines 32,769 to 40,001 (7,233 rows) go to
+  // the second worksheet, under the header repeated in its row 1.
+  for (const Case& t :
+       std::vector<Case>{{"=A2 everywhere", false, 40000 - 32767}, {"each its own row", true, 0}}) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    std::string text = "n,f\n";
+    for (uint32_t line = 2; line <= 40001; ++line) {
+      text += std::to_string(line) + ",=A" + std::to_string(t.own_row ? line : 2) + "*1\n";
+    }
+    zrz_table_options options;
+    zrz_table_options_init(&options);
+    options.formulas = 1;
+    const Converted c = convert_text(text, &options);
+    ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.worksheets, 2u);
+    EXPECT_EQ(c.report.formula_part_labels, t.refused);
+    // (=A2 from rows past 8,193 is past the reach of a relative reference
+    // and does not compile: counted apart.)
+    if (t.own_row) {
+      EXPECT_EQ(c.report.formula_labels, 0u);
+    }
+    const ReadBack second = read_back(part_path(1, 0));
+    // The second worksheet's first data row: the table's line 32,769.
+    const auto formula =
+        std::find_if(second.cells.begin(), second.cells.end(),
+                     [](const auto& cell) { return cell.row == 1 && cell.column == 1; });
+    ASSERT_NE(formula, second.cells.end());
+    if (t.own_row) {
+      EXPECT_EQ(formula->type, ZRZ_CELL_FORMULA);
+      EXPECT_EQ(formula->formula, "+A2*1");
+    } else {
+      EXPECT_EQ(formula->type, ZRZ_CELL_LABEL);
+      EXPECT_EQ(formula->text, "=A2*1");
+    }
+  }
+}
+
 TEST_F(TableConversion, TheContentDecidesWhatTheNameOnlyHints) {
   struct Case {
     const char* text;

@@ -190,7 +190,10 @@ typedef struct zrz_table_options {
    *  zrz_worksheet_write_formula()), with the cached value 0 in the format
    *  GENERAL, which readers that recalculate replace; a field that does not
    *  compile stays a label and is counted (zrz_table_report.formula_labels).
-   */
+   *  References name cells of the whole table: in a split table each is
+   *  moved to the cell it means in the formula's worksheet, and a formula
+   *  naming a cell of another worksheet stays a label
+   *  (zrz_table_report.formula_part_labels). */
   int32_t formulas;
 } zrz_table_options;
 
@@ -268,6 +271,10 @@ typedef struct zrz_table_report {
    *  1) of the first. */
   uint64_t decimal_comma_labels;
   uint64_t first_decimal_comma_row;
+  /** With formulas: fields whose references mean cells that the worksheet
+   *  holding them does not hold (the table split), written as labels; a
+   *  reference to a cell the worksheet holds is moved to it. */
+  uint64_t formula_part_labels;
 } zrz_table_report;
 
 /** Zeroes the report and sets `size` to the host's size. */

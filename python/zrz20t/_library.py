@@ -160,6 +160,7 @@ class TableReport(Structure):
         ("spaced_fields", c_uint32),
         ("decimal_comma_labels", c_uint64),
         ("first_decimal_comma_row", c_uint64),
+        ("formula_part_labels", c_uint64),
     ]
 
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "toolkit/tables/format_sniff.h"
+#include "toolkit/tables/part_formula.h"
 #include "toolkit/writer/worksheet_writer.h"
 
 namespace zrz::plaintext {
@@ -509,11 +510,24 @@ void TableConversion::write_cell(zrz_worksheet* ws, uint16_t sheet_column, uint3
   zrz_error e = ZRZ_OK;
   bool written = false;
   if (cell.kind == FieldKind::label && cell.label.starts_with('=') && formula_column(column)) {
-    // The cached value 0 until a reader recalculates.
-    e = writer::write_formula_text(ws, sheet_row_, sheet_column, cell.label, 0.0,
-                                   cell_format::GENERAL);
-    written = !formula_fault(e);
-    if (!written) ++report_.formula_labels;
+    // Its references name cells of the whole table: moved to the cells
+    // they mean in this worksheet, or the formula stays a label.
+    PartPlace place;
+    place.first_row = static_cast<int64_t>(row_) - static_cast<int64_t>(sheet_row_);
+    place.first_column = static_cast<int64_t>(column) - sheet_column;
+    place.header = header_;
+    place.rows = options_.max_rows;
+    place.columns = SHEET_COLUMNS;
+    const std::optional<std::string> text = formula_in_part(cell.label, place);
+    if (!text) {
+      ++report_.formula_part_labels;
+    } else {
+      // The cached value 0 until a reader recalculates.
+      e = writer::write_formula_text(ws, sheet_row_, sheet_column, *text, 0.0,
+                                     cell_format::GENERAL);
+      written = !formula_fault(e);
+      if (!written) ++report_.formula_labels;
+    }
   }
   if (!written) {
     e = cell.kind == FieldKind::label
