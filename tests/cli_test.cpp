@@ -894,6 +894,23 @@ std::vector<std::string> json_reports(const std::string& out, const std::string&
   return lines;
 }
 
+// A name's bytes that are not UTF-8 stay apart from the characters they
+// would be in Latin-1: Python reads each input back to its own bytes.
+TEST_F(CliBatch, JsonReportsGiveEveryNameItsOwnBytes) {
+  const std::string latin1 = write("caf\xE9.csv", "x,1\n");
+  const std::string utf8 = write("caf\xC3\xA9.csv", "x,1\n");
+  const Finished r = cli({"-q", "--report", "json", "-o", path("out"), latin1, utf8});
+  EXPECT_EQ(r.status, 0) << r.err;
+  write_file(path("report.jsonl"), r.out);
+  const std::string command =
+      "/usr/bin/python3 -c 'import json, os, sys\n"
+      "names = [os.fsencode(json.loads(l)[\"input\"]) for l in open(sys.argv[1])]\n"
+      "assert sorted(n.split(b\"/\")[-1] for n in names) == [b\"caf\\xc3\\xa9.csv\", "
+      "b\"caf\\xe9.csv\"], names' " +
+      path("report.jsonl");
+  EXPECT_EQ(std::system(command.c_str()), 0) << r.out;
+}
+
 TEST_F(CliBatch, TakesItsFilesFromAListAndReportsEachAsJson) {
   write("a b.csv", "x,1\ny,2\n");
   write("t.tsv", "p\tq\n");
