@@ -134,7 +134,10 @@ OutputFile::~OutputFile() {
 // The temporary file removed from the folder it was made in, wherever
 // that folder stands now.
 void OutputFile::remove_temporary() {
-  if (folder_fd_ < 0 || ::unlinkat(folder_fd_, fs::path(path_).filename().c_str(), 0) != 0) {
+  // The name within the folder, taking no memory (a destructor calls it).
+  const std::size_t slash = path_.rfind('/');
+  const char* const name = path_.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  if (folder_fd_ < 0 || ::unlinkat(folder_fd_, name, 0) != 0) {
     ::unlink(path_.c_str());
   }
 }
