@@ -109,7 +109,12 @@ std::string guess_line(const TableJob& job, const zrz_table_report& r) {
   for (std::size_t k = 0; k < options.size(); ++k) {
     decide += (k == 0 ? "" : k + 1 == options.size() ? " and " : ", ") + options[k];
   }
-  const std::string spaced = r.spaced_fields > 0 ? ", --delimiter ' ' splits at every space" : "";
+  // A fixed-width table is read as one column: what turns it into a table.
+  const std::string spaced = r.spaced_fields > 0
+                                 ? "; to read its columns, make each run of spaces one tab "
+                                   "first (tr -s ' ' '\\t', where no field holds a space) and "
+                                   "convert that with --from tsv"
+                                 : "";
   return what + " (a guess from its first lines; " + decide +
          (options.size() == 1 ? " decides" : " decide") + spaced +
          (decimal ? ", --from csv " + delimiter_option(r.delimiter) + " keeps decimal points)"
