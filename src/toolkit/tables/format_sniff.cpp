@@ -362,8 +362,8 @@ bool point_grouped(std::string_view field) {
 }
 
 struct DecimalEvidence {
-  std::size_t comma =
-      0;  // fields that take the decimal comma only (or grouped by points, under ';')
+  // Fields that take the decimal comma only (or grouped by points, under ';').
+  std::size_t comma = 0;
   std::size_t point = 0;      // fields that take the decimal point only
   std::size_t ambiguous = 0;  // fields the two readings give different values
 };

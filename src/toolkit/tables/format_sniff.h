@@ -70,9 +70,11 @@ struct Detection {
 // The separator is chosen among comma, tab, semicolon and pipe (colon when
 // none of them fits and no colon stands as in a time, 12:30) by
 // the lines it splits, quotes respected: a separator
-// must split most lines; of those that do, the one whose unquoted labels
-// hold another of them least often wins, then the one giving most lines
-// the same number of fields; with a tie the name's kind decides, else the
+// must split most lines; of those that do, one giving every line the same
+// number of fields wins over one that does not, then the one whose
+// unquoted labels hold another of them least often (a comma or semicolon
+// before a space, free text's punctuation, not counted), then the one
+// giving most lines the same number of fields; with a tie the name's kind decides, else the
 // input is undecided. Under a separator other than a comma, fields that are
 // numbers only with a decimal comma (3,50  1.234,56), and under a
 // semicolon whole numbers grouped by points (1.513), more of them than
