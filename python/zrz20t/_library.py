@@ -154,6 +154,14 @@ class TableReport(Structure):
         ("binary", c_int32),
         ("delimiter_candidates", ctypes.c_char * 8),
         ("formula_labels", c_uint64),
+        ("ragged_rows", c_uint64),
+        ("first_ragged_row", c_uint64),
+        ("first_ragged_fields", c_uint32),
+        ("first_row_fields", c_uint32),
+        ("spaced_fields", c_uint32),
+        ("decimal_comma_labels", c_uint64),
+        ("first_decimal_comma_row", c_uint64),
+        ("formula_part_labels", c_uint64),
     ]
 
 
