@@ -64,12 +64,14 @@ struct MemorySink {
 
 using Body = std::function<void(zrz_worksheet*)>;
 
-// The bytes body writes to a host that cannot seek.
+// The bytes body writes to a host that cannot seek; the refusals the body
+// checks are dealt with, so that close succeeds unless a write failed.
 std::string written(const Body& body, const zrz_worksheet_options* options = nullptr) {
   MemorySink sink;
   zrz_worksheet* ws = nullptr;
   EXPECT_EQ(zrz_worksheet_open_writer(MemorySink::write, nullptr, &sink, options, &ws), ZRZ_OK);
   body(ws);
+  zrz_worksheet_clear_error(ws);
   EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
   return sink.bytes;
 }
@@ -430,8 +432,8 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
     zrz_error error;
   };
   const Case cases[] = {
-      {"never initialised", 0, 0, ZRZ_ERROR_BAD_OPTION},
-      {"smaller than the first version", 4, 0, ZRZ_ERROR_BAD_OPTION},
+      {"never initialised", 0, 0, ZRZ_ERROR_OPTIONS_NOT_SET},
+      {"smaller than the first version", 4, 0, ZRZ_ERROR_OPTIONS_NOT_SET},
       {"this version", sizeof(zrz_worksheet_options), 0, ZRZ_OK},
       {"a later version, its new member at the default", sizeof(Larger), 0, ZRZ_OK},
       {"a later version asking for more", sizeof(Larger), 1, ZRZ_ERROR_BAD_OPTION},
@@ -449,7 +451,7 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
     if (ws != nullptr) {
       // The target was read: version 1A takes widths up to 72 only.
       EXPECT_EQ(zrz_worksheet_set_column_width(ws, 0, 73), ZRZ_ERROR_BAD_WIDTH) << k.name;
-      EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+      EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_ERROR_BAD_WIDTH) << k.name;
     }
   }
   zrz_worksheet_options initialised;
@@ -462,8 +464,8 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
 
 TEST(Writer, TheLibrarySaysItsVersion) {
   const char* text = nullptr;
-  EXPECT_EQ(zrz_version(&text), 200u);  // 0.2.0
-  EXPECT_STREQ(text, "0.2.0");
+  EXPECT_EQ(zrz_version(&text), 300u);  // 0.3.0
+  EXPECT_STREQ(text, "0.3.0");
   EXPECT_EQ(zrz_version(nullptr), static_cast<uint32_t>(ZRZ20T_VERSION_NUMBER));
 }
 
@@ -509,6 +511,8 @@ TEST(Writer, EveryCodeHasAMessageAndAnythingElseIsUnknown) {
       {ZRZ_ERROR_ARGUMENT_COUNT, "arguments"},
       {ZRZ_ERROR_BAD_REFERENCE, "refers"},
       {ZRZ_ERROR_FORMULA_TOO_LONG, "too long for its record"},
+      {ZRZ_ERROR_OPTIONS_NOT_SET, "options structure"},
+      {ZRZ_ERROR_REPORT_NOT_SET, "report structure"},
   };
   ASSERT_EQ(std::size(words), static_cast<std::size_t>(ZRZ_ERROR_COUNT)) << "one line a code";
   std::set<std::string> seen;

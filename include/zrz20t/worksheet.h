@@ -105,9 +105,11 @@ typedef int32_t (*zrz_seek_function)(void* user_data, uint64_t offset);
  * @param sheet   Receives the worksheet, or NULL when the call fails; must
  *                not be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT (an unknown
- *         target), ZRZ_ERROR_CANNOT_CREATE (no temporary file can be made
- *         beside path, path is a folder, or a file the caller may not
- *         write), ZRZ_ERROR_NO_MEMORY.
+ *         target), ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_BAD_OPTION,
+ *         ZRZ_ERROR_CANNOT_CREATE (no temporary file can be made beside
+ *         path, path is a folder, or a file the caller may not write;
+ *         zrz_system_message() and zrz_system_error() say why),
+ *         ZRZ_ERROR_NO_MEMORY.
  *
  * The caller owns the worksheet until zrz_worksheet_close(), which must be
  * called once for every worksheet opened.
@@ -141,16 +143,23 @@ ZRZ_API zrz_error zrz_worksheet_open(const char* path, const zrz_worksheet_optio
  * @param sheet     Receives the worksheet, or NULL when the call fails; must
  *                  not be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT,
+ *         ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_BAD_OPTION,
  *         ZRZ_ERROR_NO_MEMORY.
  *
  * The functions are called from within the writer's calls only, the last
  * time from zrz_worksheet_close().
  *
  * @code
- * static int32_t to_stdout(void* f, const void* bytes, size_t size) {
+ * static int32_t to_file(void* f, const void* bytes, size_t size) {
  *   return fwrite(bytes, 1, size, (FILE*)f) == size ? 0 : -1;
  * }
- * zrz_worksheet_open_writer(to_stdout, NULL, stdout, NULL, &sheet);
+ *
+ * zrz_worksheet* sheet;
+ * FILE* f = fopen("prices.wk1", "wb");
+ * if (f == NULL || zrz_worksheet_open_writer(to_file, NULL, f, NULL, &sheet) != ZRZ_OK) return 1;
+ * zrz_worksheet_write_label(sheet, 0, 0, "Tea");
+ * if (zrz_worksheet_close(sheet) != ZRZ_OK) return 1;
+ * return fclose(f) == 0 ? 0 : 1;
  * @endcode
  */
 ZRZ_API zrz_error zrz_worksheet_open_writer(zrz_write_function write, zrz_seek_function seek,
@@ -231,9 +240,13 @@ typedef struct zrz_datetime {
  * zrz_cell_format money = {ZRZ_FORMAT_CURRENCY, 2};
  * zrz_worksheet_write_number(sheet, 3, 1, 1234.5, &money);
  * @endcode
- * @note After a write has failed, every call returns that error (also one
- *       whose arguments are wrong as well) and writes nothing;
- *       zrz_worksheet_close() then leaves the path as it was.
+ * @note Every error is kept: the worksheet's first one is what
+ *       zrz_worksheet_close() returns (see there), so that no cell is lost
+ *       without a word. A call refused for its arguments writes nothing
+ *       and the worksheet goes on; after a write has failed, every call
+ *       returns that error (also one whose arguments are wrong as well)
+ *       and writes nothing. zrz_worksheet_message() says what the last
+ *       failed call was about.
  */
 ZRZ_API zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                              double value, const zrz_cell_format* format);
@@ -325,7 +338,10 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @note A formula that does not compile writes nothing and, unlike a
  *       failed write, leaves the worksheet as it was: the next call goes
  *       on. zrz_worksheet_formula_error_position() and
- *       zrz_worksheet_formula_error_message() tell where and why.
+ *       zrz_worksheet_formula_error_message() tell where and why. As every
+ *       refused call, it makes zrz_worksheet_close() fail unless the host
+ *       deals with it and says so with zrz_worksheet_clear_error() (it
+ *       writes the text as a label instead, say).
  */
 ZRZ_API zrz_error zrz_worksheet_write_formula(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                               const char* formula, double value,
@@ -386,19 +402,72 @@ ZRZ_API zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t 
  *
  * @param sheet An open worksheet, invalid after the call; NULL gives
  *              ZRZ_ERROR_NULL_ARGUMENT.
- * @return ZRZ_OK; else the first write error, of an earlier call or of
- *         this one (ZRZ_ERROR_WRITE_FAILED, ZRZ_ERROR_DISK_FULL). Errors
- *         of arguments, which wrote nothing, do not count here. A
- *         worksheet on a path takes the path only now, whole (its data
- *         synced, then renamed over the path, then the folder synced); one
- *         that failed leaves the path as it was, its temporary file removed
- *         (a host's write function has had its bytes all the same).
+ * @return ZRZ_OK when every call on the worksheet succeeded (or the host
+ *         cleared their errors, see zrz_worksheet_clear_error()) and the
+ *         worksheet is whole on its path or with the host's function; else
+ *         the worksheet's first error: that of an earlier call, a refused
+ *         one as well (a cell above a row already written, a cell outside
+ *         the worksheet, a bad format, date or number, a label too long, a
+ *         formula that does not compile, a width refused), or the write
+ *         error of this one (ZRZ_ERROR_WRITE_FAILED, ZRZ_ERROR_DISK_FULL;
+ *         zrz_system_message() says why). A worksheet on a path takes the
+ *         path only when close returns ZRZ_OK (its data synced, then
+ *         renamed over the path, then the folder synced); one that failed
+ *         leaves the path as it was, its temporary file removed (a host's
+ *         write function has had its bytes all the same). So one check at
+ *         the end is enough: a worksheet that lacks a cell asked for never
+ *         passes for a whole one.
  *
  * @code
  * zrz_error e = zrz_worksheet_close(sheet);
+ * if (e != ZRZ_OK) fprintf(stderr, "prices.wk1: %s\n", zrz_error_message(e));
  * @endcode
  */
 ZRZ_API zrz_error zrz_worksheet_close(zrz_worksheet* sheet);
+
+/**
+ * @brief What the worksheet's last failed call was about, in a sentence
+ *        that names the cell and, for a failed write, the file and the
+ *        system's reason: "B3: the row lies above a row already written
+ *        (row 5 was written already)", "writing the worksheet out.wk1
+ *        failed: No space left on device".
+ *
+ * @param sheet A worksheet; NULL gives "".
+ * @return A NUL-terminated text owned by the worksheet, valid until its next
+ *         call; "" when no call failed. After a failed write it stays that
+ *         write's sentence.
+ */
+ZRZ_API const char* zrz_worksheet_message(const zrz_worksheet* sheet);
+
+/**
+ * @brief The system's error number (errno) of the write that failed, as
+ *        zrz_system_error() gives it: ENOSPC for a full disk, ...; 0 when no
+ *        write failed or a host's write or seek function did.
+ */
+ZRZ_API int32_t zrz_worksheet_system_error(const zrz_worksheet* sheet);
+
+/**
+ * @brief The worksheet's first error, which zrz_worksheet_close() is to
+ *        return (ZRZ_OK when none); NULL gives ZRZ_ERROR_NULL_ARGUMENT.
+ */
+ZRZ_API zrz_error zrz_worksheet_error(const zrz_worksheet* sheet);
+
+/**
+ * @brief Forgets the errors of refused calls, once the host has dealt with
+ *        them, so that close no longer returns them; a failed write is
+ *        never forgotten (the worksheet lacks its bytes).
+ *
+ * @return The error forgotten (the first error before the call);
+ *         ZRZ_ERROR_NULL_ARGUMENT for NULL.
+ *
+ * @code
+ * if (zrz_worksheet_write_formula(sheet, 0, 0, "=SUMIF(A2:A9,1)", 0.0, NULL) != ZRZ_OK) {
+ *   zrz_worksheet_clear_error(sheet);  // the text goes in as a label instead
+ *   zrz_worksheet_write_label(sheet, 0, 0, "=SUMIF(A2:A9,1)");
+ * }
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_clear_error(zrz_worksheet* sheet);
 
 #ifdef __cplusplus
 }

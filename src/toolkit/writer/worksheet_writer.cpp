@@ -12,9 +12,11 @@
 #include "toolkit/formulas/formula_compiler.h"
 #include "toolkit/records/records.h"
 #include "toolkit/records/sized_options.h"
+#include "toolkit/writer/cell_address.h"
 #include "toolkit/writer/cell_format.h"
 #include "toolkit/writer/lotus_date.h"
 #include "toolkit/writer/output_sink.h"
+#include "toolkit/writer/system_error.h"
 
 // The state of one worksheet. Invariants:
 // - buffer holds bytes not yet handed to the sink; written counts those
@@ -22,7 +24,10 @@
 // - rows only grow: current_row is the last row a cell went to, and with
 //   the largest column used it makes the extent of the RANGE record;
 // - once error is set (a failed write), nothing more is written, and every
-//   call returns it.
+//   call returns it;
+// - first_error is the first error of any public call (a failed write or a
+//   refused one), which close returns unless zrz_worksheet_clear_error()
+//   forgot a refused one; message says what the last failed call was about.
 struct zrz_worksheet {
   zrz::writer::OutputSink sink;
   std::unique_ptr<uint8_t[]> buffer;
@@ -39,6 +44,10 @@ struct zrz_worksheet {
   uint16_t current_row = 0;
   uint16_t last_column = 0;
   zrz_error error = ZRZ_OK;
+  zrz_error first_error = ZRZ_OK;
+  // errno of the failed write (0: none, or a host's function failed).
+  int system_error = 0;
+  char message[zrz::writer::SYSTEM_MESSAGE_SIZE] = "";
   // 0 for a column whose width was not set.
   std::array<uint8_t, ZRZ_MAX_COLUMNS> widths{};
   // Of the last formula written: where its text went wrong (-1: it did not)
@@ -52,12 +61,21 @@ namespace {
 
 constexpr uint64_t RANGE_OFFSET = wk1::BOF_SIZE;
 
+// A write of the sink failed: the worksheet ends with the system's reason.
+void write_failed(zrz_worksheet& ws, zrz_error e) {
+  if (ws.error == ZRZ_OK) {
+    ws.error = e;
+    ws.system_error = last_system_error();
+    std::snprintf(ws.message, sizeof ws.message, "%s", last_system_message());
+  }
+}
+
 zrz_error flush(zrz_worksheet& ws) {
   if (ws.used == 0) return ZRZ_OK;
   const zrz_error e = ws.sink.write(ws.buffer.get(), ws.used);
   ws.written += ws.used;
   ws.used = 0;
-  if (e != ZRZ_OK) ws.error = e;
+  if (e != ZRZ_OK) write_failed(ws, e);
   return e;
 }
 
@@ -130,9 +148,14 @@ zrz_error write_number_checked(zrz_worksheet& ws, uint32_t row, uint16_t column,
 zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_width,
                         std::size_t& capacity) {
   zrz_worksheet_options o;
-  if (!zrz::read_sized_options(options, ZRZ_OPTIONS_FIRST_SIZE(zrz_worksheet_options, buffer_size),
-                               o)) {
-    return ZRZ_ERROR_BAD_OPTION;
+  switch (zrz::check_sized_options(options,
+                                   ZRZ_OPTIONS_FIRST_SIZE(zrz_worksheet_options, buffer_size), o)) {
+    case zrz::SizedCheck::ok:
+      break;
+    case zrz::SizedCheck::not_set:
+      return ZRZ_ERROR_OPTIONS_NOT_SET;
+    case zrz::SizedCheck::unknown_members:
+      return ZRZ_ERROR_BAD_OPTION;
   }
   if (o.target != ZRZ_TARGET_2X && o.target != ZRZ_TARGET_1A) return ZRZ_ERROR_BAD_FORMAT;
   max_width = o.target == ZRZ_TARGET_1A ? ZRZ_MAX_COLUMN_WIDTH_1A : ZRZ_MAX_COLUMN_WIDTH;
@@ -180,7 +203,7 @@ zrz_error finish_worksheet(zrz_worksheet& ws) {
   uint8_t range[wk1::RANGE_SIZE];
   encode_extent(ws, range);
   const zrz_error e = ws.sink.patch(RANGE_OFFSET, range, sizeof range);
-  if (e != ZRZ_OK) ws.error = e;
+  if (e != ZRZ_OK) write_failed(ws, e);
   return e;
 }
 
@@ -286,6 +309,43 @@ zrz_error open_file(const char* path, const zrz_worksheet_options* options, Pend
 
 using namespace zrz::writer;
 
+namespace {
+
+// What a public call ended with, kept: the first error for close, and the
+// sentence of a refused call (a failed write has its own from the sink).
+zrz_error remember(zrz_worksheet* sheet, zrz_error e, uint32_t row, uint32_t column,
+                   bool is_cell = true) {
+  if (e == ZRZ_OK || sheet == nullptr) return e;
+  zrz_worksheet& ws = *sheet;
+  if (ws.first_error == ZRZ_OK) ws.first_error = e;
+  if (ws.error != ZRZ_OK) return e;  // the write failure's sentence stays
+  char name[CELL_NAME_SIZE];
+  if (is_cell) {
+    cell_name(row, column, name);
+  } else {
+    cell_name(0, column, name);
+    name[std::strcspn(name, "0123456789")] = '\0';
+  }
+  const char* what = is_cell ? "" : "column ";
+  const bool formula_fault = e >= ZRZ_ERROR_FORMULA_SYNTAX && e <= ZRZ_ERROR_FORMULA_TOO_LONG;
+  if (formula_fault && !ws.formula_error_message.empty()) {
+    std::snprintf(ws.message, sizeof ws.message, "%s%s: %s", what, name,
+                  ws.formula_error_message.c_str());
+  } else if (e == ZRZ_ERROR_ROW_ORDER) {
+    std::snprintf(ws.message, sizeof ws.message, "%s: %s (row %u was written already)", name,
+                  zrz_error_message(e), static_cast<unsigned>(ws.current_row) + 1);
+  } else if (e == ZRZ_ERROR_CELL_OUT_OF_RANGE) {
+    std::snprintf(ws.message, sizeof ws.message, "row %lu, column %lu: %s",
+                  static_cast<unsigned long>(row) + 1, static_cast<unsigned long>(column) + 1,
+                  zrz_error_message(e));
+  } else {
+    std::snprintf(ws.message, sizeof ws.message, "%s%s: %s", what, name, zrz_error_message(e));
+  }
+  return e;
+}
+
+}  // namespace
+
 extern "C" {
 
 zrz_error zrz_worksheet_open(const char* path, const zrz_worksheet_options* options,
@@ -309,13 +369,17 @@ zrz_error zrz_worksheet_open_writer(zrz_write_function write, zrz_seek_function 
 
 zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                      double value, const zrz_cell_format* format) {
-  if (format == nullptr) return write_number_byte(sheet, row, column, value, DEFAULT_FORMAT);
+  if (format == nullptr) {
+    return remember(sheet, write_number_byte(sheet, row, column, value, DEFAULT_FORMAT), row,
+                    column);
+  }
   const std::optional<uint8_t> byte = format_byte(*format);
   if (!byte) {
     if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
-    return sheet->error != ZRZ_OK ? sheet->error : ZRZ_ERROR_BAD_FORMAT;
+    return remember(sheet, sheet->error != ZRZ_OK ? sheet->error : ZRZ_ERROR_BAD_FORMAT, row,
+                    column);
   }
-  return write_number_byte(sheet, row, column, value, *byte);
+  return remember(sheet, write_number_byte(sheet, row, column, value, *byte), row, column);
 }
 
 zrz_error zrz_worksheet_write_label(zrz_worksheet* sheet, uint32_t row, uint16_t column,
@@ -325,40 +389,49 @@ zrz_error zrz_worksheet_write_label(zrz_worksheet* sheet, uint32_t row, uint16_t
 
 zrz_error zrz_worksheet_write_label_aligned(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                             const char* text, int32_t align) {
-  if (sheet == nullptr || text == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (text == nullptr) return remember(sheet, ZRZ_ERROR_NULL_ARGUMENT, row, column);
   static constexpr char PREFIXES[] = {'\'', '"', '^'};
-  if (sheet->error != ZRZ_OK) return sheet->error;
-  if (align < ZRZ_ALIGN_LEFT || align > ZRZ_ALIGN_CENTER) return ZRZ_ERROR_BAD_FORMAT;
+  if (sheet->error != ZRZ_OK) return remember(sheet, sheet->error, row, column);
+  if (align < ZRZ_ALIGN_LEFT || align > ZRZ_ALIGN_CENTER) {
+    return remember(sheet, ZRZ_ERROR_BAD_FORMAT, row, column);
+  }
   // No need to measure past what a label may hold.
   const std::size_t length = ::strnlen(text, ZRZ_MAX_LABEL_LENGTH + 1);
-  return write_label_text(sheet, row, column, std::string_view(text, length), PREFIXES[align]);
+  return remember(
+      sheet, write_label_text(sheet, row, column, std::string_view(text, length), PREFIXES[align]),
+      row, column);
 }
 
 zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                    const zrz_datetime* date, const zrz_cell_format* format) {
-  if (sheet == nullptr || date == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (date == nullptr) return remember(sheet, ZRZ_ERROR_NULL_ARGUMENT, row, column);
   const zrz_error e = check_cell(*sheet, row, column);
-  if (e != ZRZ_OK) return e;
+  if (e != ZRZ_OK) return remember(sheet, e, row, column);
   const std::optional<uint8_t> byte =
       format == nullptr ? std::optional<uint8_t>(DEFAULT_DATE_FORMAT) : format_byte(*format);
-  if (!byte) return ZRZ_ERROR_BAD_FORMAT;
+  if (!byte) return remember(sheet, ZRZ_ERROR_BAD_FORMAT, row, column);
   const std::optional<double> serial = lotus_serial(*date);
-  if (!serial) return ZRZ_ERROR_BAD_DATE;
-  return write_number_checked(*sheet, row, column, *serial, *byte);
+  if (!serial) return remember(sheet, ZRZ_ERROR_BAD_DATE, row, column);
+  return remember(sheet, write_number_checked(*sheet, row, column, *serial, *byte), row, column);
 }
 
 zrz_error zrz_worksheet_write_formula(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                       const char* formula, double value,
                                       const zrz_cell_format* format) {
-  if (sheet == nullptr || formula == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  sheet->formula_error_position = -1;
+  sheet->formula_error_message.clear();
+  if (formula == nullptr) return remember(sheet, ZRZ_ERROR_NULL_ARGUMENT, row, column);
   const std::optional<uint8_t> byte =
       format == nullptr ? std::optional<uint8_t>(DEFAULT_FORMAT) : format_byte(*format);
   if (!byte) {
-    sheet->formula_error_position = -1;
-    sheet->formula_error_message.clear();
-    return sheet->error != ZRZ_OK ? sheet->error : ZRZ_ERROR_BAD_FORMAT;
+    return remember(sheet, sheet->error != ZRZ_OK ? sheet->error : ZRZ_ERROR_BAD_FORMAT, row,
+                    column);
   }
-  return write_formula_text(sheet, row, column, formula, value, *byte);
+  return remember(sheet, write_formula_text(sheet, row, column, formula, value, *byte), row,
+                  column);
 }
 
 int32_t zrz_worksheet_formula_error_position(const zrz_worksheet* sheet) {
@@ -371,18 +444,50 @@ const char* zrz_worksheet_formula_error_message(const zrz_worksheet* sheet) {
 
 zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t column, uint16_t width) {
   if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
-  if (sheet->error != ZRZ_OK) return sheet->error;
-  if (column >= ZRZ_MAX_COLUMNS) return ZRZ_ERROR_CELL_OUT_OF_RANGE;
-  if (width < 1 || width > sheet->max_width) return ZRZ_ERROR_BAD_WIDTH;
-  if (sheet->cells_started) return ZRZ_ERROR_WIDTH_AFTER_CELLS;
-  sheet->widths[column] = static_cast<uint8_t>(width);
-  return ZRZ_OK;
+  zrz_error e = ZRZ_OK;
+  if (sheet->error != ZRZ_OK) {
+    e = sheet->error;
+  } else if (column >= ZRZ_MAX_COLUMNS) {
+    e = ZRZ_ERROR_CELL_OUT_OF_RANGE;
+  } else if (width < 1 || width > sheet->max_width) {
+    e = ZRZ_ERROR_BAD_WIDTH;
+  } else if (sheet->cells_started) {
+    e = ZRZ_ERROR_WIDTH_AFTER_CELLS;
+  } else {
+    sheet->widths[column] = static_cast<uint8_t>(width);
+    return ZRZ_OK;
+  }
+  return remember(sheet, e, 0, column, false);
+}
+
+const char* zrz_worksheet_message(const zrz_worksheet* sheet) {
+  return sheet == nullptr ? "" : sheet->message;
+}
+
+int32_t zrz_worksheet_system_error(const zrz_worksheet* sheet) {
+  return sheet == nullptr ? 0 : sheet->system_error;
+}
+
+zrz_error zrz_worksheet_error(const zrz_worksheet* sheet) {
+  return sheet == nullptr ? ZRZ_ERROR_NULL_ARGUMENT : sheet->first_error;
+}
+
+zrz_error zrz_worksheet_clear_error(zrz_worksheet* sheet) {
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  const zrz_error forgotten = sheet->first_error;
+  // A failed write cannot be forgotten: the worksheet lacks its bytes.
+  sheet->first_error = sheet->error;
+  if (sheet->error == ZRZ_OK) sheet->message[0] = '\0';
+  return forgotten;
 }
 
 zrz_error zrz_worksheet_close(zrz_worksheet* sheet) {
   if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   std::unique_ptr<zrz_worksheet> ws(sheet);
-  const zrz_error e = ws->error != ZRZ_OK ? ws->error : finish_worksheet(*ws);
+  zrz_error e = ws->error != ZRZ_OK ? ws->error : finish_worksheet(*ws);
+  // A worksheet that lacks a cell asked for is no whole worksheet: it does
+  // not take the path.
+  if (e == ZRZ_OK) e = ws->first_error;
   const zrz_error closed = ws->sink.finish(e == ZRZ_OK);
   return e != ZRZ_OK ? e : closed;
 }
