@@ -486,8 +486,8 @@ zrz_error zrz_worksheet_close(zrz_worksheet* sheet) {
   std::unique_ptr<zrz_worksheet> ws(sheet);
   zrz_error e = ws->error != ZRZ_OK ? ws->error : finish_worksheet(*ws);
   // A worksheet that lacks a cell asked for is no whole worksheet: it does
-  // not take the path.
-  if (e == ZRZ_OK) e = ws->first_error;
+  // not take the path. The first error of all is the one said.
+  if (ws->first_error != ZRZ_OK) e = ws->first_error;
   const zrz_error closed = ws->sink.finish(e == ZRZ_OK);
   return e != ZRZ_OK ? e : closed;
 }
