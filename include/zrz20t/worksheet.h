@@ -4,8 +4,10 @@
  *
  * Rows are written from the top down (a row may be repeated, never gone
  * back to); within a row, cells may come in any order. Column widths are
- * set before the first cell. The writer keeps only its output buffer, never
- * the cells, so that worksheets of any size take the same memory.
+ * set before the first cell with zrz_worksheet_set_column_width(), at any
+ * time with zrz_worksheet_set_column_widths(). The writer keeps only its
+ * output buffer, never the cells, so that worksheets of any size take the
+ * same memory.
  */
 #ifndef ZRZ20T_WORKSHEET_H
 #define ZRZ20T_WORKSHEET_H
@@ -348,6 +350,119 @@ ZRZ_API zrz_error zrz_worksheet_write_formula(zrz_worksheet* sheet, uint32_t row
                                               const zrz_cell_format* format);
 
 /**
+ * @brief Writes a string formula (one whose result is a text, such as
+ *        +"net "&A1) with the text readers show until they recalculate.
+ *
+ * The FORMULA record keeps minus infinity where a number formula keeps its
+ * value, as Lotus 1-2-3 does, and a STRING record with the text follows it.
+ * Gnumeric and LibreOffice show the text; a reader that does not
+ * recalculate shows it as well, where zrz_worksheet_write_formula() leaves
+ * it to show 0.
+ *
+ * @param formula As for zrz_worksheet_write_formula(); must not be NULL.
+ * @param text    The cached result, its bytes up to its NUL stored as they
+ *                are (the caller chooses the code page, as for labels);
+ *                must not be NULL; at most ZRZ_MAX_LABEL_LENGTH bytes, else
+ *                ZRZ_ERROR_LABEL_TOO_LONG.
+ * @param format  NULL for the default format.
+ * @return As zrz_worksheet_write_formula().
+ *
+ * @code
+ * zrz_worksheet_write_label(sheet, 0, 0, "sales");
+ * zrz_worksheet_write_string_formula(sheet, 0, 1, "+\"net \"&A1", "net sales", NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_string_formula(zrz_worksheet* sheet, uint32_t row,
+                                                     uint16_t column, const char* formula,
+                                                     const char* text,
+                                                     const zrz_cell_format* format);
+
+/**
+ * @brief Writes a blank cell with a format: no value, but the format a value
+ *        typed there later takes (a BLANK record).
+ *
+ * @param format NULL for the default format.
+ * @return As zrz_worksheet_write_number(), without ZRZ_ERROR_NOT_FINITE.
+ *
+ * @code
+ * zrz_cell_format money = {ZRZ_FORMAT_CURRENCY, 2};
+ * zrz_worksheet_write_blank(sheet, 4, 1, &money);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_blank(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                            const zrz_cell_format* format);
+
+/**
+ * @brief The Lotus 1-2-3 date serial of a date and its time of day, as
+ *        zrz_worksheet_write_date() writes it: for a number cell, or a
+ *        formula's cached value.
+ *
+ * @param date   1900-01-01 to 2099-12-31; must not be NULL.
+ * @param serial Receives the serial (1 is 1 January 1900, 60 the 29
+ *               February 1900 Lotus counts); must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_DATE (serial not
+ *         written).
+ *
+ * @code
+ * zrz_datetime noon = {2024, 3, 15, 12, 0, 0.0};
+ * double serial;
+ * if (zrz_lotus_date_serial(&noon, &serial) == ZRZ_OK)  // 45366.5
+ *   zrz_worksheet_write_number(sheet, 0, 0, serial, NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_lotus_date_serial(const zrz_datetime* date, double* serial);
+
+/**
+ * @brief The Lotus 1-2-3 date serial of a Unix time: seconds since
+ *        1970-01-01 00:00 UTC (a time_t, or with a fraction), read as UTC.
+ *
+ * @param serial Receives the serial (25569 for 0); must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_DATE for a time
+ *         before 1900-01-01 or from 2100-01-01 on, or not finite.
+ *
+ * @code
+ * double serial;
+ * if (zrz_lotus_serial_from_unix(1710505800.0, &serial) == ZRZ_OK) {  // 2024-03-15 12:30
+ *   zrz_cell_format when = {ZRZ_FORMAT_SPECIAL, ZRZ_SPECIAL_TIME_HM};
+ *   zrz_worksheet_write_number(sheet, 0, 1, serial, &when);
+ * }
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_lotus_serial_from_unix(double seconds, double* serial);
+
+/**
+ * @brief The A1-style name of a cell: "B3" for row 2, column 1 (both from
+ *        0), "IV65536" for the last cell.
+ *
+ * @param out  Receives the name and its NUL, when size allows (16 bytes
+ *             always do); may be NULL when size is 0.
+ * @return The name's length without its NUL (as snprintf counts it).
+ *
+ * @code
+ * char name[16];
+ * zrz_cell_name(2, 1, name, sizeof name);  // "B3"
+ * @endcode
+ */
+ZRZ_API size_t zrz_cell_name(uint32_t row, uint16_t column, char* out, size_t size);
+
+/**
+ * @brief The row and column (from 0) of an A1-style cell name: "B3", "b3",
+ *        "$B$3" give row 2, column 1.
+ *
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_CELL_OUT_OF_RANGE for a
+ *         text that names no cell of A1 to IV65536 (row and column then
+ *         untouched).
+ *
+ * @code
+ * uint32_t row;
+ * uint16_t column;
+ * if (zrz_cell_from_name("C7", &row, &column) == ZRZ_OK)
+ *   zrz_worksheet_write_label(sheet, row, column, "C7");
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_cell_from_name(const char* name, uint32_t* row, uint16_t* column);
+
+/**
  * @brief Where the formula of the last zrz_worksheet_write_formula() call
  *        on this worksheet went wrong.
  *
@@ -395,6 +510,32 @@ ZRZ_API const char* zrz_worksheet_formula_error_message(const zrz_worksheet* she
  */
 ZRZ_API zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t column,
                                                  uint16_t width);
+
+/**
+ * @brief Sets the width of the columns first to last, in characters, at any
+ *        time before zrz_worksheet_close().
+ *
+ * Widths set before the first cell stand before the cells, as
+ * zrz_worksheet_set_column_width() puts them; those set later are written
+ * at close, after the cells, where LibreOffice reads them as well (Gnumeric
+ * reads no column width of a WK1 file). A later width of a column replaces
+ * an earlier one.
+ *
+ * @param first  0 to ZRZ_MAX_COLUMNS - 1.
+ * @param last   first to ZRZ_MAX_COLUMNS - 1.
+ * @param width  1 to ZRZ_MAX_COLUMN_WIDTH (ZRZ_MAX_COLUMN_WIDTH_1A for
+ *               ZRZ_TARGET_1A).
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE
+ *         (also for last before first), ZRZ_ERROR_BAD_WIDTH; a failed
+ *         write's error.
+ *
+ * @code
+ * zrz_worksheet_write_label(sheet, 0, 0, "A long heading");
+ * zrz_worksheet_set_column_widths(sheet, 0, 2, 16);  // A to C
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_set_column_widths(zrz_worksheet* sheet, uint16_t first,
+                                                  uint16_t last, uint16_t width);
 
 /**
  * @brief Ends the worksheet: writes what is left and the end of the file,

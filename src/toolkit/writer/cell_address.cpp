@@ -48,3 +48,24 @@ bool parse_cell_name(std::string_view text, uint32_t& row, uint16_t& column) {
 }
 
 }  // namespace zrz::writer
+
+extern "C" size_t zrz_cell_name(uint32_t row, uint16_t column, char* out, size_t size) {
+  char name[zrz::writer::CELL_NAME_SIZE];
+  const std::size_t n = zrz::writer::cell_name(row, column, name);
+  if (out != nullptr && size > 0) {
+    const std::size_t k = std::min(n, size - 1);
+    std::memcpy(out, name, k);
+    out[k] = '\0';
+  }
+  return n;
+}
+
+extern "C" zrz_error zrz_cell_from_name(const char* name, uint32_t* row, uint16_t* column) {
+  if (name == nullptr || row == nullptr || column == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  uint32_t r = 0;
+  uint16_t c = 0;
+  if (!zrz::writer::parse_cell_name(name, r, c)) return ZRZ_ERROR_CELL_OUT_OF_RANGE;
+  *row = r;
+  *column = c;
+  return ZRZ_OK;
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -50,6 +51,9 @@ struct zrz_worksheet {
   char message[zrz::writer::SYSTEM_MESSAGE_SIZE] = "";
   // 0 for a column whose width was not set.
   std::array<uint8_t, ZRZ_MAX_COLUMNS> widths{};
+  // Widths set after the first cell, written at close after the cells.
+  std::array<uint8_t, ZRZ_MAX_COLUMNS> late_widths{};
+  bool any_late_width = false;
   // Of the last formula written: where its text went wrong (-1: it did not)
   // and why.
   int32_t formula_error_position = -1;
@@ -190,6 +194,12 @@ void reserve_range_after_bof(zrz_worksheet& ws) {
 // extent put in its place after BOF.
 zrz_error finish_worksheet(zrz_worksheet& ws) {
   if (!ws.cells_started) start_cells(ws);
+  for (std::size_t column = 0; ws.any_late_width && column < ws.late_widths.size(); ++column) {
+    if (ws.late_widths[column] == 0) continue;
+    uint8_t* const at = reserve(ws, wk1::COLW1_SIZE);
+    if (at == nullptr) break;
+    ws.used += wk1::encode_column_width(at, static_cast<uint16_t>(column), ws.late_widths[column]);
+  }
   if (!ws.range_after_bof) {
     if (uint8_t* at = reserve(ws, wk1::RANGE_SIZE)) ws.used += encode_extent(ws, at);
   }
@@ -248,15 +258,21 @@ zrz_error write_label_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
   return ws.error;
 }
 
-zrz_error write_formula_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
-                             std::string_view text, double value, uint8_t format) {
+namespace {
+
+// A formula cell, its cached value a number or, with result, the text of
+// a string formula in the STRING record after it.
+zrz_error write_formula_record(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                               std::string_view text, double value, uint8_t format,
+                               const std::string_view* result) {
   if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   zrz_worksheet& ws = *sheet;
   ws.formula_error_position = -1;
   ws.formula_error_message.clear();
   zrz_error e = check_cell(ws, row, column);
   if (e != ZRZ_OK) return e;
-  if (!std::isfinite(value)) return ZRZ_ERROR_NOT_FINITE;
+  if (result == nullptr && !std::isfinite(value)) return ZRZ_ERROR_NOT_FINITE;
+  if (result != nullptr && result->size() > ZRZ_MAX_LABEL_LENGTH) return ZRZ_ERROR_LABEL_TOO_LONG;
   formulas::Compiled compiled;
   try {
     compiled = formulas::compile(text, static_cast<uint16_t>(row), column);
@@ -274,7 +290,22 @@ zrz_error write_formula_text(zrz_worksheet* sheet, uint32_t row, uint16_t column
   ws.used +=
       wk1::encode_formula_head(at, format, column, static_cast<uint16_t>(row), value, code.size());
   put_bytes(ws, code.data(), code.size());
+  if (result == nullptr || ws.error != ZRZ_OK) return ws.error;
+  uint8_t* const string_at = reserve(ws, wk1::STRING_HEAD_SIZE);
+  if (string_at == nullptr) return ws.error;
+  ws.used += wk1::encode_string_head(string_at, format, column, static_cast<uint16_t>(row),
+                                     result->size());
+  put_bytes(ws, reinterpret_cast<const uint8_t*>(result->data()), result->size());
+  const uint8_t end = 0;
+  put_bytes(ws, &end, 1);
   return ws.error;
+}
+
+}  // namespace
+
+zrz_error write_formula_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                             std::string_view text, double value, uint8_t format) {
+  return write_formula_record(sheet, row, column, text, value, format, nullptr);
 }
 
 void discard(zrz_worksheet* sheet) {
@@ -434,6 +465,43 @@ zrz_error zrz_worksheet_write_formula(zrz_worksheet* sheet, uint32_t row, uint16
                   column);
 }
 
+zrz_error zrz_worksheet_write_string_formula(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                             const char* formula, const char* text,
+                                             const zrz_cell_format* format) {
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  sheet->formula_error_position = -1;
+  sheet->formula_error_message.clear();
+  if (formula == nullptr || text == nullptr) {
+    return remember(sheet, ZRZ_ERROR_NULL_ARGUMENT, row, column);
+  }
+  const std::optional<uint8_t> byte =
+      format == nullptr ? std::optional<uint8_t>(DEFAULT_FORMAT) : format_byte(*format);
+  if (!byte) {
+    return remember(sheet, sheet->error != ZRZ_OK ? sheet->error : ZRZ_ERROR_BAD_FORMAT, row,
+                    column);
+  }
+  const std::string_view result(text, ::strnlen(text, ZRZ_MAX_LABEL_LENGTH + 1));
+  // Lotus keeps minus infinity in a string formula's number.
+  return remember(sheet,
+                  write_formula_record(sheet, row, column, formula,
+                                       -std::numeric_limits<double>::infinity(), *byte, &result),
+                  row, column);
+}
+
+zrz_error zrz_worksheet_write_blank(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                    const zrz_cell_format* format) {
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  zrz_error e = check_cell(*sheet, row, column);
+  if (e != ZRZ_OK) return remember(sheet, e, row, column);
+  const std::optional<uint8_t> byte =
+      format == nullptr ? std::optional<uint8_t>(DEFAULT_FORMAT) : format_byte(*format);
+  if (!byte) return remember(sheet, ZRZ_ERROR_BAD_FORMAT, row, column);
+  uint8_t* const at = begin_cell(*sheet, row, column, zrz::wk1::BLANK_SIZE);
+  if (at == nullptr) return remember(sheet, sheet->error, row, column);
+  sheet->used += zrz::wk1::encode_blank(at, *byte, column, static_cast<uint16_t>(row));
+  return ZRZ_OK;
+}
+
 int32_t zrz_worksheet_formula_error_position(const zrz_worksheet* sheet) {
   return sheet == nullptr ? -1 : sheet->formula_error_position;
 }
@@ -458,6 +526,26 @@ zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t column, 
     return ZRZ_OK;
   }
   return remember(sheet, e, 0, column, false);
+}
+
+zrz_error zrz_worksheet_set_column_widths(zrz_worksheet* sheet, uint16_t first, uint16_t last,
+                                          uint16_t width) {
+  if (sheet == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  zrz_error e = ZRZ_OK;
+  if (sheet->error != ZRZ_OK) {
+    e = sheet->error;
+  } else if (first > last || last >= ZRZ_MAX_COLUMNS) {
+    e = ZRZ_ERROR_CELL_OUT_OF_RANGE;
+  } else if (width < 1 || width > sheet->max_width) {
+    e = ZRZ_ERROR_BAD_WIDTH;
+  }
+  if (e != ZRZ_OK) return remember(sheet, e, 0, first < ZRZ_MAX_COLUMNS ? first : last, false);
+  auto& widths = sheet->cells_started ? sheet->late_widths : sheet->widths;
+  for (uint32_t column = first; column <= last; ++column) {
+    widths[column] = static_cast<uint8_t>(width);
+  }
+  if (sheet->cells_started) sheet->any_late_width = true;
+  return ZRZ_OK;
 }
 
 const char* zrz_worksheet_message(const zrz_worksheet* sheet) {
