@@ -159,3 +159,94 @@ TEST(WriterAdditions, NamesAndSerialsAreThoseOfTheSpreadsheets) {
 
 }  // namespace
 }  // namespace zrz::testing
+
+namespace zrz::testing {
+namespace {
+
+// The bytes as Python's codecs give them (str.encode(page, errors="replace")).
+TEST(WriterAdditions, Utf8LabelsBecomeTheBytesOfTheirCodePage) {
+  const struct {
+    const char* text;
+    int32_t charset;
+    std::string bytes;
+    uint64_t replaced;
+  } cases[] = {
+      {"Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_CHARSET_CP437, "Caf\x82 ?", 1},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_CHARSET_CP850, "Caf\x82 ?", 1},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_CHARSET_LATIN1, "Caf\xE9 ?", 1},
+      {"\xC3\x9F\xC2\xBD", ZRZ_CHARSET_CP437, "\xE1\xAB", 0},
+      {"\xC3\x9F\xC2\xBD", ZRZ_CHARSET_LATIN1, "\xDF\xBD", 0},
+      {"\xC3\x98", ZRZ_CHARSET_CP437, "?", 1},
+      {"\xC3\x98", ZRZ_CHARSET_CP850, "\x9D", 0},
+      // Code page 850's Ø is no letter code page 437 shows alike.
+      {"\xC3\x98", ZRZ_CHARSET_COMMON, "?", 1},
+      {"\xE2\x80\x94", ZRZ_CHARSET_LATIN1, "?", 1},
+      // A byte that is no UTF-8 is one '?' as well.
+      {"a\xFF"
+       "b",
+       ZRZ_CHARSET_COMMON, "a?b", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    char out[32];
+    size_t written = 0;
+    uint64_t replaced = 9;
+    ASSERT_EQ(zrz_label_from_utf8(c.text, std::strlen(c.text), c.charset, out, sizeof out, &written,
+                                  &replaced),
+              ZRZ_OK);
+    EXPECT_EQ(std::string(out, written), c.bytes);
+    EXPECT_EQ(replaced, c.replaced);
+    // The worksheet writes the same bytes, counted.
+    zrz_worksheet_options o;
+    zrz_worksheet_options_init(&o);
+    o.charset = c.charset;
+    std::string sheet;
+    zrz_worksheet* ws = nullptr;
+    ASSERT_EQ(zrz_worksheet_open_writer(
+                  [](void* s, const void* b, size_t n) -> int32_t {
+                    static_cast<std::string*>(s)->append(static_cast<const char*>(b), n);
+                    return 0;
+                  },
+                  nullptr, &sheet, &o, &ws),
+              ZRZ_OK);
+    EXPECT_EQ(zrz_worksheet_write_utf8_label(ws, 0, 0, c.text, ZRZ_ALIGN_LEFT), ZRZ_OK);
+    EXPECT_EQ(zrz_worksheet_replaced(ws), c.replaced);
+    EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+    EXPECT_NE(sheet.find("'" + c.bytes + std::string(1, '\0')), std::string::npos);
+  }
+  char out[4];
+  EXPECT_EQ(zrz_label_from_utf8("a", 1, 4, out, sizeof out, nullptr, nullptr),
+            ZRZ_ERROR_BAD_OPTION);
+  zrz_worksheet_options o;
+  zrz_worksheet_options_init(&o);
+  o.charset = 4;
+  zrz_worksheet* ws = nullptr;
+  EXPECT_EQ(zrz_worksheet_open("x.wk1", &o, &ws), ZRZ_ERROR_BAD_OPTION);
+}
+
+// Gnumeric decodes label bytes as code page 850: the letters of the common
+// page read back as the UTF-8 written, a character no page holds as '?'.
+TEST(WriterAdditions, GnumericReadsUtf8LabelsBack) {
+  ZRZ_REQUIRE(missing_tools({"ssconvert"}));
+  TempDir dir;
+  const std::string path = dir.file("labels.wk1").string();
+  zrz_worksheet* ws = nullptr;
+  ASSERT_EQ(zrz_worksheet_open(path.c_str(), nullptr, &ws), ZRZ_OK);
+  ASSERT_EQ(zrz_worksheet_write_utf8_label(ws, 0, 0, "Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_ALIGN_LEFT),
+            ZRZ_OK);
+  ASSERT_EQ(zrz_worksheet_write_utf8_label(ws, 0, 1,
+                                           "Stra\xC3\x9F"
+                                           "e",
+                                           ZRZ_ALIGN_RIGHT),
+            ZRZ_OK);
+  EXPECT_EQ(zrz_worksheet_replaced(ws), 1u);
+  ASSERT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+  const auto rows = parse_csv(gnumeric_csv(path));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Caf\xC3\xA9 ?",
+                                               "Stra\xC3\x9F"
+                                               "e"}));
+}
+
+}  // namespace
+}  // namespace zrz::testing

@@ -22,7 +22,7 @@ struct FailingSink {
 
 TEST(WriterAfterFailure, EveryCallRepeatsTheError) {
   const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
   FailingSink sink;
   zrz_worksheet* ws = nullptr;
   ASSERT_EQ(zrz_worksheet_open_writer(FailingSink::write, nullptr, &sink, &small, &ws), ZRZ_OK);
@@ -69,7 +69,7 @@ TEST(WriterAfterFailure, AWidthSetBeforeTheFailureIsNoExcuse) {
   FailingSink sink;
   zrz_worksheet* ws = nullptr;
   const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
   ASSERT_EQ(zrz_worksheet_open_writer(FailingSink::write, nullptr, &sink, &small, &ws), ZRZ_OK);
   for (uint16_t c = 0; c < 20; ++c) ASSERT_EQ(zrz_worksheet_set_column_width(ws, c, 9), ZRZ_OK);
   EXPECT_EQ(zrz_worksheet_write_number(ws, 0, 0, 1, nullptr), ZRZ_ERROR_WRITE_FAILED);

@@ -165,7 +165,7 @@ void many_cells(zrz_worksheet* ws) {
 
 TEST(Writer, TheExtentIsWrittenOverItsPlaceWhenTheBufferHasGone) {
   const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
   const std::string streamed = written(many_cells, &small);
   const std::string cells =
       streamed.substr(BOF.size(), streamed.size() - BOF.size() - range(0, 0).size() - END.size());
@@ -384,7 +384,8 @@ TEST(Writer, BadArgumentsWriteNothing) {
   EXPECT_EQ(sheet.size(), nothing.size() + ZRZ_MAX_LABEL_LENGTH + 11);
 
   // Version 1A takes columns up to 72 characters wide.
-  const zrz_worksheet_options v1a{sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0};
+  const zrz_worksheet_options v1a{sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0,
+                                  ZRZ_CHARSET_COMMON};
   EXPECT_EQ(written(
                 [](zrz_worksheet* ws) {
                   EXPECT_EQ(zrz_worksheet_set_column_width(ws, 0, 73), ZRZ_ERROR_BAD_WIDTH);
@@ -411,7 +412,7 @@ TEST(Writer, OpeningFailsWithACode) {
   EXPECT_EQ(zrz_worksheet_open(missing_dir.c_str(), nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(zrz_worksheet_open_writer(nullptr, nullptr, nullptr, nullptr, &ws),
             ZRZ_ERROR_NULL_ARGUMENT);
-  const zrz_worksheet_options bad_target{sizeof(zrz_worksheet_options), 2, 0};
+  const zrz_worksheet_options bad_target{sizeof(zrz_worksheet_options), 2, 0, ZRZ_CHARSET_COMMON};
   const std::string path = dir.file("sheet.wk1").string();
   EXPECT_EQ(zrz_worksheet_open(path.c_str(), &bad_target, &ws), ZRZ_ERROR_BAD_FORMAT);
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -578,7 +579,7 @@ void reference(zrz_worksheet* ws, std::vector<zrz_error>& codes) {
 
 TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
   const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
   for (bool seekable : {false, true}) {
     MemorySink clean;
     zrz_worksheet* ws = nullptr;
@@ -634,7 +635,7 @@ TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
 // under its name stays as it was, with nothing beside it.
 TEST(Writer, AFileMeetingTheSizeLimitFailsAndLeavesTheEarlierFile) {
   const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
   TempDir dir;
   const std::string path = dir.file("sheet.wk1").string();
   zrz_worksheet* ws = nullptr;

@@ -82,16 +82,8 @@ typedef enum zrz_table_binary {
 #define ZRZ_TABLE_GUESSED_ENCODING 4u   /**< Windows-1252, the bytes not being UTF-8 */
 #define ZRZ_TABLE_GUESSED_ONE_COLUMN 8u /**< no separator: one field a line */
 
-/** The code page of the worksheet's label bytes. */
-typedef enum zrz_charset {
-  /** The letters that libwps (code page 437), Gnumeric (850) and
-   *  LibreOffice (437) all show alike: the accented letters of Western
-   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
-  ZRZ_CHARSET_COMMON = 0,
-  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
-  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
-  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
-} zrz_charset;
+/* zrz_charset, the code page of the worksheet's label bytes, is in
+ * worksheet.h. */
 
 /** The order of day, month and year in dates other than YYYY-MM-DD (which
  *  is always a date). */

@@ -50,6 +50,17 @@ typedef enum zrz_target {
   ZRZ_TARGET_1A = 1
 } zrz_target;
 
+/** The code page of the worksheet's label bytes. */
+typedef enum zrz_charset {
+  /** The letters that libwps (code page 437), Gnumeric (850) and
+   *  LibreOffice (437) all show alike: the accented letters of Western
+   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
+  ZRZ_CHARSET_COMMON = 0,
+  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
+  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
+  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
+} zrz_charset;
+
 /** Options of a worksheet, set up by zrz_worksheet_options_init(); a NULL
  *  pointer means the defaults. The writer copies what it needs. */
 typedef struct zrz_worksheet_options {
@@ -61,6 +72,10 @@ typedef struct zrz_worksheet_options {
    *  ZRZ_MIN_BUFFER_SIZE is raised to it. Bytes reach the file or the write
    *  function a full buffer at a time. */
   uint32_t buffer_size;
+  /** The code page of the labels zrz_worksheet_write_utf8_label() writes,
+   *  a zrz_charset; 0 is ZRZ_CHARSET_COMMON. Another value is refused
+   *  with ZRZ_ERROR_BAD_OPTION. (Since 0.3.0.) */
+  int32_t charset;
 } zrz_worksheet_options;
 
 /** Sets every option to its default and `size` to the host's size. */
@@ -269,6 +284,60 @@ ZRZ_API zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row,
  */
 ZRZ_API zrz_error zrz_worksheet_write_label(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                             const char* text);
+
+/**
+ * @brief Writes a label given as UTF-8, in the code page the options chose
+ *        (zrz_worksheet_options.charset): each character becomes its byte
+ *        there; one the page does not hold, a control character and a byte
+ *        that is no UTF-8 become '?' and are counted
+ *        (zrz_worksheet_replaced()); a tab or a line end becomes a space.
+ *
+ * @param text  UTF-8 up to its NUL; must not be NULL. Borrowed for the call.
+ * @param align A zrz_align.
+ * @return As zrz_worksheet_write_label_aligned(); ZRZ_ERROR_LABEL_TOO_LONG
+ *         for more than ZRZ_MAX_LABEL_LENGTH characters.
+ *
+ * @code
+ * zrz_worksheet_write_utf8_label(sheet, 0, 0, "Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_ALIGN_LEFT);
+ * // "Café €": é is 0x82 in the common letters, € is in none: "Caf\x82 ?"
+ * printf("%llu replaced\n", (unsigned long long)zrz_worksheet_replaced(sheet));  // 1
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_utf8_label(zrz_worksheet* sheet, uint32_t row,
+                                                 uint16_t column, const char* text,
+                                                 int32_t align);
+
+/** @brief The characters zrz_worksheet_write_utf8_label() has written as
+ *         '?' on this worksheet so far; 0 for NULL. */
+ZRZ_API uint64_t zrz_worksheet_replaced(const zrz_worksheet* sheet);
+
+/**
+ * @brief A text in UTF-8 as the label bytes of a code page, as
+ *        zrz_worksheet_write_utf8_label() writes them, for a host that
+ *        writes them itself (as zrz_worksheet_write_label() takes them).
+ *
+ * @param text     length bytes of UTF-8; may be NULL when length is 0.
+ * @param charset  A zrz_charset.
+ * @param out      Receives the bytes and a NUL, as far as size allows (the
+ *                 bytes are never more than length); may be NULL when size
+ *                 is 0.
+ * @param written  Receives the number of label bytes, the NUL not counted;
+ *                 may be NULL.
+ * @param replaced Receives the number of characters written as '?'; may be
+ *                 NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION for an
+ *         unknown charset.
+ *
+ * @code
+ * char label[64];
+ * size_t n;
+ * uint64_t lost;
+ * zrz_label_from_utf8("\xC3\x9F\xE2\x82\xAC", 5, ZRZ_CHARSET_CP850, label, sizeof label, &n, &lost);
+ * // "\xE1?": n 2, lost 1 (no euro sign in code page 850)
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_label_from_utf8(const char* text, size_t length, int32_t charset, char* out,
+                                      size_t size, size_t* written, uint64_t* replaced);
 
 /**
  * @brief Writes a label cell with the given alignment.

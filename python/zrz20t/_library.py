@@ -61,7 +61,8 @@ MAX_LABEL_LENGTH = 65528
 
 
 class WorksheetOptions(Structure):
-    _fields_ = [("size", c_uint32), ("target", c_int32), ("buffer_size", c_uint32)]
+    _fields_ = [("size", c_uint32), ("target", c_int32), ("buffer_size", c_uint32),
+                ("charset", c_int32)]
 
 
 class CellFormat(Structure):

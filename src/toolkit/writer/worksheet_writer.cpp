@@ -58,6 +58,9 @@ struct zrz_worksheet {
   // and why.
   int32_t formula_error_position = -1;
   std::string formula_error_message;
+  // The code page of UTF-8 labels, and their characters written as '?'.
+  int32_t charset = ZRZ_CHARSET_COMMON;
+  uint64_t replaced = 0;
 };
 
 namespace zrz::writer {
@@ -150,7 +153,7 @@ zrz_error write_number_checked(zrz_worksheet& ws, uint32_t row, uint16_t column,
 }
 
 zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_width,
-                        std::size_t& capacity) {
+                        std::size_t& capacity, int32_t& charset) {
   zrz_worksheet_options o;
   switch (zrz::check_sized_options(options,
                                    ZRZ_OPTIONS_FIRST_SIZE(zrz_worksheet_options, buffer_size), o)) {
@@ -162,6 +165,8 @@ zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_widt
       return ZRZ_ERROR_BAD_OPTION;
   }
   if (o.target != ZRZ_TARGET_2X && o.target != ZRZ_TARGET_1A) return ZRZ_ERROR_BAD_FORMAT;
+  if (o.charset < ZRZ_CHARSET_COMMON || o.charset > ZRZ_CHARSET_LATIN1) return ZRZ_ERROR_BAD_OPTION;
+  charset = o.charset;
   max_width = o.target == ZRZ_TARGET_1A ? ZRZ_MAX_COLUMN_WIDTH_1A : ZRZ_MAX_COLUMN_WIDTH;
   capacity = o.buffer_size == 0 ? ZRZ_DEFAULT_BUFFER_SIZE
                                 : std::max<std::size_t>(o.buffer_size, ZRZ_MIN_BUFFER_SIZE);
@@ -172,7 +177,8 @@ zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_widt
 zrz_error make_worksheet(const zrz_worksheet_options* options, zrz_worksheet*& out) {
   uint16_t max_width = 0;
   std::size_t capacity = 0;
-  const zrz_error e = check_options(options, max_width, capacity);
+  int32_t charset = ZRZ_CHARSET_COMMON;
+  const zrz_error e = check_options(options, max_width, capacity, charset);
   if (e != ZRZ_OK) return e;
   std::unique_ptr<zrz_worksheet> ws(new (std::nothrow) zrz_worksheet);
   if (ws == nullptr) return ZRZ_ERROR_NO_MEMORY;
@@ -180,6 +186,7 @@ zrz_error make_worksheet(const zrz_worksheet_options* options, zrz_worksheet*& o
   if (ws->buffer == nullptr) return ZRZ_ERROR_NO_MEMORY;
   ws->capacity = capacity;
   ws->max_width = max_width;
+  ws->charset = charset;
   ws->used = wk1::encode_bof(ws->buffer.get());
   out = ws.release();
   return ZRZ_OK;
@@ -377,7 +384,25 @@ zrz_error remember(zrz_worksheet* sheet, zrz_error e, uint32_t row, uint32_t col
 
 }  // namespace
 
+namespace zrz::writer {
+
+zrz_error keep_call_error(zrz_worksheet* sheet, zrz_error e, uint32_t row, uint16_t column) {
+  return remember(sheet, e, row, column);
+}
+
+int32_t label_charset(const zrz_worksheet* sheet) { return sheet->charset; }
+
+void count_replaced(zrz_worksheet* sheet, uint64_t characters) { sheet->replaced += characters; }
+
+zrz_error sticky_error(const zrz_worksheet* sheet) { return sheet->error; }
+
+}  // namespace zrz::writer
+
 extern "C" {
+
+uint64_t zrz_worksheet_replaced(const zrz_worksheet* sheet) {
+  return sheet == nullptr ? 0 : sheet->replaced;
+}
 
 zrz_error zrz_worksheet_open(const char* path, const zrz_worksheet_options* options,
                              zrz_worksheet** sheet) {
