@@ -84,8 +84,12 @@ TEST(FailureReasons, EveryFileThatCannotBeHadSaysWhy) {
 int32_t refuse(void*, const void*, size_t) { return -5; }
 
 TEST(FailureReasons, AWorksheetSaysWhatItsLastFailedCallWasAbout) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   zrz_worksheet* ws = nullptr;
   ASSERT_EQ(zrz_worksheet_open("/dev/full", &small, &ws), ZRZ_OK);
   EXPECT_STREQ(zrz_worksheet_message(ws), "");

@@ -164,8 +164,12 @@ void many_cells(zrz_worksheet* ws) {
 }
 
 TEST(Writer, TheExtentIsWrittenOverItsPlaceWhenTheBufferHasGone) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   const std::string streamed = written(many_cells, &small);
   const std::string cells =
       streamed.substr(BOF.size(), streamed.size() - BOF.size() - range(0, 0).size() - END.size());
@@ -384,8 +388,8 @@ TEST(Writer, BadArgumentsWriteNothing) {
   EXPECT_EQ(sheet.size(), nothing.size() + ZRZ_MAX_LABEL_LENGTH + 11);
 
   // Version 1A takes columns up to 72 characters wide.
-  const zrz_worksheet_options v1a{sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0,
-                                  ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options v1a{
+      sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0, ZRZ_CHARSET_COMMON, ZRZ_ORDER_ROWS, 0};
   EXPECT_EQ(written(
                 [](zrz_worksheet* ws) {
                   EXPECT_EQ(zrz_worksheet_set_column_width(ws, 0, 73), ZRZ_ERROR_BAD_WIDTH);
@@ -412,7 +416,8 @@ TEST(Writer, OpeningFailsWithACode) {
   EXPECT_EQ(zrz_worksheet_open(missing_dir.c_str(), nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(zrz_worksheet_open_writer(nullptr, nullptr, nullptr, nullptr, &ws),
             ZRZ_ERROR_NULL_ARGUMENT);
-  const zrz_worksheet_options bad_target{sizeof(zrz_worksheet_options), 2, 0, ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options bad_target{
+      sizeof(zrz_worksheet_options), 2, 0, ZRZ_CHARSET_COMMON, ZRZ_ORDER_ROWS, 0};
   const std::string path = dir.file("sheet.wk1").string();
   EXPECT_EQ(zrz_worksheet_open(path.c_str(), &bad_target, &ws), ZRZ_ERROR_BAD_FORMAT);
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -578,8 +583,12 @@ void reference(zrz_worksheet* ws, std::vector<zrz_error>& codes) {
 }
 
 TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   for (bool seekable : {false, true}) {
     MemorySink clean;
     zrz_worksheet* ws = nullptr;
@@ -634,8 +643,12 @@ TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
 // process fails at every buffer in turn, and the worksheet written before
 // under its name stays as it was, with nothing beside it.
 TEST(Writer, AFileMeetingTheSizeLimitFailsAndLeavesTheEarlierFile) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE, ZRZ_CHARSET_COMMON};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   TempDir dir;
   const std::string path = dir.file("sheet.wk1").string();
   zrz_worksheet* ws = nullptr;

@@ -3,7 +3,9 @@
  * (WK1) cell by cell, streaming, in constant memory.
  *
  * Rows are written from the top down (a row may be repeated, never gone
- * back to); within a row, cells may come in any order. Column widths are
+ * back to); within a row, cells may come in any order. With the option
+ * ZRZ_ORDER_ANY cells may come in any order at all, held in bounded memory
+ * and sorted at close. Column widths are
  * set before the first cell with zrz_worksheet_set_column_width(), at any
  * time with zrz_worksheet_set_column_widths(). The writer keeps only its
  * output buffer, never the cells, so that worksheets of any size take the
@@ -36,6 +38,30 @@ extern "C" {
 #define ZRZ_DEFAULT_BUFFER_SIZE (1024u * 1024u)
 /** The smallest output buffer; smaller sizes are raised to it. */
 #define ZRZ_MIN_BUFFER_SIZE 64u
+/** The memory for cells held in any order (ZRZ_ORDER_ANY) when the options
+ *  give none, in bytes. */
+#define ZRZ_DEFAULT_SORT_MEMORY (16u * 1024u * 1024u)
+/** The least memory for held cells; smaller sizes are raised to it. */
+#define ZRZ_MIN_SORT_MEMORY (64u * 1024u)
+
+/** The order a worksheet's cells may come in. */
+typedef enum zrz_cell_order {
+  /** Rows from the top down (a row may be repeated, never gone back to),
+   *  the cells of a row in any order: each cell goes out as it comes, in
+   *  constant memory (the output buffer). */
+  ZRZ_ORDER_ROWS = 0,
+  /** Any order. Each cell's record is held until close, which writes them
+   *  in row and column order (a cell written twice in the order of its
+   *  writes): byte for byte the worksheet that writing the same cells in
+   *  that order with ZRZ_ORDER_ROWS gives, column widths set at any time
+   *  before close standing before the cells. Peak memory: the output
+   *  buffer, sort_memory for the held records (about 20 bytes a number,
+   *  30 plus its text a label, with 24 bytes of bookkeeping each) and, once
+   *  that is full, a sorted run of them in a temporary file (tmpfile())
+   *  each time, read back at close through a stdio buffer (BUFSIZ) and one
+   *  record per run. */
+  ZRZ_ORDER_ANY = 1
+} zrz_cell_order;
 
 /** An open worksheet; made by zrz_worksheet_open() or
  *  zrz_worksheet_open_writer(), ended by zrz_worksheet_close(). */
@@ -76,6 +102,12 @@ typedef struct zrz_worksheet_options {
    *  a zrz_charset; 0 is ZRZ_CHARSET_COMMON. Another value is refused
    *  with ZRZ_ERROR_BAD_OPTION. (Since 0.3.0.) */
   int32_t charset;
+  /** A zrz_cell_order; 0 is ZRZ_ORDER_ROWS. (Since 0.3.0.) */
+  int32_t cell_order;
+  /** With ZRZ_ORDER_ANY: the memory for held cells in bytes, 0 for
+   *  ZRZ_DEFAULT_SORT_MEMORY; less than ZRZ_MIN_SORT_MEMORY is raised to
+   *  it. (Since 0.3.0.) */
+  uint32_t sort_memory;
 } zrz_worksheet_options;
 
 /** Sets every option to its default and `size` to the host's size. */
@@ -244,7 +276,8 @@ typedef struct zrz_datetime {
  * @brief Writes a number cell.
  *
  * @param sheet  An open worksheet; must not be NULL.
- * @param row    0 to ZRZ_MAX_ROWS - 1, not above the last row written.
+ * @param row    0 to ZRZ_MAX_ROWS - 1, not above the last row written
+ *               (any row with ZRZ_ORDER_ANY).
  * @param column 0 to ZRZ_MAX_COLUMNS - 1.
  * @param value  Any finite double; all eight bytes are stored.
  * @param format NULL for the default format.

@@ -62,7 +62,7 @@ MAX_LABEL_LENGTH = 65528
 
 class WorksheetOptions(Structure):
     _fields_ = [("size", c_uint32), ("target", c_int32), ("buffer_size", c_uint32),
-                ("charset", c_int32)]
+                ("charset", c_int32), ("cell_order", c_int32), ("sort_memory", c_uint32)]
 
 
 class CellFormat(Structure):

@@ -15,6 +15,7 @@
 #include "toolkit/records/sized_options.h"
 #include "toolkit/writer/cell_address.h"
 #include "toolkit/writer/cell_format.h"
+#include "toolkit/writer/held_cells.h"
 #include "toolkit/writer/lotus_date.h"
 #include "toolkit/writer/output_sink.h"
 #include "toolkit/writer/system_error.h"
@@ -61,6 +62,8 @@ struct zrz_worksheet {
   // The code page of UTF-8 labels, and their characters written as '?'.
   int32_t charset = ZRZ_CHARSET_COMMON;
   uint64_t replaced = 0;
+  // ZRZ_ORDER_ANY: the cells' records, held until close.
+  std::unique_ptr<zrz::writer::HeldCells> held;
 };
 
 namespace zrz::writer {
@@ -118,7 +121,7 @@ void start_cells(zrz_worksheet& ws) {
 inline zrz_error check_cell(const zrz_worksheet& ws, uint32_t row, uint16_t column) {
   if (ws.error != ZRZ_OK) return ws.error;
   if (row >= ZRZ_MAX_ROWS || column >= ZRZ_MAX_COLUMNS) return ZRZ_ERROR_CELL_OUT_OF_RANGE;
-  if (ws.any_cell && row < ws.current_row) return ZRZ_ERROR_ROW_ORDER;
+  if (ws.held == nullptr && ws.any_cell && row < ws.current_row) return ZRZ_ERROR_ROW_ORDER;
   return ZRZ_OK;
 }
 
@@ -137,6 +140,20 @@ inline uint8_t* begin_cell(zrz_worksheet& ws, uint32_t row, uint16_t column, std
   return at;
 }
 
+// A cell's whole record, held (ZRZ_ORDER_ANY) until close.
+zrz_error hold_record(zrz_worksheet& ws, uint32_t row, uint16_t column, const uint8_t* record,
+                      std::size_t size) {
+  zrz_error e;
+  try {
+    e = ws.held->hold(row, column, record, size);
+  } catch (const std::bad_alloc&) {
+    note_system_error(0, "%s", "not enough memory to hold the cells");
+    e = ZRZ_ERROR_NO_MEMORY;
+  }
+  if (e != ZRZ_OK) write_failed(ws, e);
+  return e;
+}
+
 // The used extent, always from A1, as Lotus 1-2-3 keeps it; A1 alone for
 // a worksheet without cells.
 std::size_t encode_extent(const zrz_worksheet& ws, uint8_t* out) {
@@ -146,6 +163,11 @@ std::size_t encode_extent(const zrz_worksheet& ws, uint8_t* out) {
 
 zrz_error write_number_checked(zrz_worksheet& ws, uint32_t row, uint16_t column, double value,
                                uint8_t format) {
+  if (ws.held != nullptr) {
+    uint8_t record[wk1::NUMBER_SIZE];
+    wk1::encode_number(record, format, column, static_cast<uint16_t>(row), value);
+    return hold_record(ws, row, column, record, sizeof record);
+  }
   uint8_t* const at = begin_cell(ws, row, column, wk1::NUMBER_SIZE);
   if (at == nullptr) return ws.error;
   ws.used += wk1::encode_number(at, format, column, static_cast<uint16_t>(row), value);
@@ -153,7 +175,7 @@ zrz_error write_number_checked(zrz_worksheet& ws, uint32_t row, uint16_t column,
 }
 
 zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_width,
-                        std::size_t& capacity, int32_t& charset) {
+                        std::size_t& capacity, int32_t& charset, std::size_t& sort_memory) {
   zrz_worksheet_options o;
   switch (zrz::check_sized_options(options,
                                    ZRZ_OPTIONS_FIRST_SIZE(zrz_worksheet_options, buffer_size), o)) {
@@ -167,6 +189,12 @@ zrz_error check_options(const zrz_worksheet_options* options, uint16_t& max_widt
   if (o.target != ZRZ_TARGET_2X && o.target != ZRZ_TARGET_1A) return ZRZ_ERROR_BAD_FORMAT;
   if (o.charset < ZRZ_CHARSET_COMMON || o.charset > ZRZ_CHARSET_LATIN1) return ZRZ_ERROR_BAD_OPTION;
   charset = o.charset;
+  if (o.cell_order != ZRZ_ORDER_ROWS && o.cell_order != ZRZ_ORDER_ANY) return ZRZ_ERROR_BAD_OPTION;
+  sort_memory = 0;
+  if (o.cell_order == ZRZ_ORDER_ANY) {
+    sort_memory = o.sort_memory == 0 ? ZRZ_DEFAULT_SORT_MEMORY
+                                     : std::max<std::size_t>(o.sort_memory, ZRZ_MIN_SORT_MEMORY);
+  }
   max_width = o.target == ZRZ_TARGET_1A ? ZRZ_MAX_COLUMN_WIDTH_1A : ZRZ_MAX_COLUMN_WIDTH;
   capacity = o.buffer_size == 0 ? ZRZ_DEFAULT_BUFFER_SIZE
                                 : std::max<std::size_t>(o.buffer_size, ZRZ_MIN_BUFFER_SIZE);
@@ -178,7 +206,8 @@ zrz_error make_worksheet(const zrz_worksheet_options* options, zrz_worksheet*& o
   uint16_t max_width = 0;
   std::size_t capacity = 0;
   int32_t charset = ZRZ_CHARSET_COMMON;
-  const zrz_error e = check_options(options, max_width, capacity, charset);
+  std::size_t sort_memory = 0;
+  const zrz_error e = check_options(options, max_width, capacity, charset, sort_memory);
   if (e != ZRZ_OK) return e;
   std::unique_ptr<zrz_worksheet> ws(new (std::nothrow) zrz_worksheet);
   if (ws == nullptr) return ZRZ_ERROR_NO_MEMORY;
@@ -187,6 +216,10 @@ zrz_error make_worksheet(const zrz_worksheet_options* options, zrz_worksheet*& o
   ws->capacity = capacity;
   ws->max_width = max_width;
   ws->charset = charset;
+  if (sort_memory != 0) {
+    ws->held.reset(new (std::nothrow) HeldCells(sort_memory));
+    if (ws->held == nullptr) return ZRZ_ERROR_NO_MEMORY;
+  }
   ws->used = wk1::encode_bof(ws->buffer.get());
   out = ws.release();
   return ZRZ_OK;
@@ -200,6 +233,24 @@ void reserve_range_after_bof(zrz_worksheet& ws) {
 // Widths, RANGE (when it goes at the end), EOF, the last buffer, then the
 // extent put in its place after BOF.
 zrz_error finish_worksheet(zrz_worksheet& ws) {
+  if (ws.held != nullptr) {
+    // The held cells in row and column order, as if written so.
+    zrz_error e = ZRZ_OK;
+    try {
+      e = ws.held->drain(
+          [&ws](uint32_t row, uint16_t column, const uint8_t* record, std::size_t size) {
+            if (begin_cell(ws, row, column, 0) == nullptr) return false;
+            put_bytes(ws, record, size);
+            return ws.error == ZRZ_OK;
+          });
+    } catch (const std::bad_alloc&) {
+      note_system_error(0, "%s", "not enough memory to merge the held cells");
+      e = ZRZ_ERROR_NO_MEMORY;
+    }
+    if (e != ZRZ_OK) write_failed(ws, e);
+    ws.held.reset();
+    if (ws.error != ZRZ_OK) return ws.error;
+  }
   if (!ws.cells_started) start_cells(ws);
   for (std::size_t column = 0; ws.any_late_width && column < ws.late_widths.size(); ++column) {
     if (ws.late_widths[column] == 0) continue;
@@ -244,6 +295,18 @@ zrz_error write_label_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
   if (text.size() > ZRZ_MAX_LABEL_LENGTH) return ZRZ_ERROR_LABEL_TOO_LONG;
   if (text.empty()) return ZRZ_OK;
   const std::size_t length = text.size() + 1;  // with the prefix
+  if (ws.held != nullptr) {
+    try {
+      std::vector<uint8_t> record(wk1::LABEL_HEAD_SIZE + length + 1);
+      wk1::encode_label_head(record.data(), wk1::LABEL_FORMAT, column, static_cast<uint16_t>(row),
+                             length);
+      record[wk1::LABEL_HEAD_SIZE] = static_cast<uint8_t>(prefix);
+      std::memcpy(record.data() + wk1::LABEL_HEAD_SIZE + 1, text.data(), text.size());
+      return hold_record(ws, row, column, record.data(), record.size());
+    } catch (const std::bad_alloc&) {
+      return ZRZ_ERROR_NO_MEMORY;
+    }
+  }
   if (ws.capacity - ws.used >= length + wk1::LABEL_OVERHEAD && ws.cells_started) {
     // The whole record fits: the common case, built in place.
     uint8_t* at = begin_cell(ws, row, column, 0);
@@ -292,6 +355,24 @@ zrz_error write_formula_record(zrz_worksheet* sheet, uint32_t row, uint16_t colu
     return ZRZ_ERROR_NO_MEMORY;
   }
   const std::vector<uint8_t>& code = compiled.code;
+  if (ws.held != nullptr) {
+    try {
+      std::vector<uint8_t> record(wk1::FORMULA_HEAD_SIZE + code.size());
+      wk1::encode_formula_head(record.data(), format, column, static_cast<uint16_t>(row), value,
+                               code.size());
+      std::memcpy(record.data() + wk1::FORMULA_HEAD_SIZE, code.data(), code.size());
+      if (result != nullptr) {
+        const std::size_t at = record.size();
+        record.resize(at + wk1::STRING_HEAD_SIZE + result->size() + 1);
+        wk1::encode_string_head(record.data() + at, format, column, static_cast<uint16_t>(row),
+                                result->size());
+        std::memcpy(record.data() + at + wk1::STRING_HEAD_SIZE, result->data(), result->size());
+      }
+      return hold_record(ws, row, column, record.data(), record.size());
+    } catch (const std::bad_alloc&) {
+      return ZRZ_ERROR_NO_MEMORY;
+    }
+  }
   uint8_t* const at = begin_cell(ws, row, column, wk1::FORMULA_HEAD_SIZE);
   if (at == nullptr) return ws.error;
   ws.used +=
@@ -521,6 +602,11 @@ zrz_error zrz_worksheet_write_blank(zrz_worksheet* sheet, uint32_t row, uint16_t
   const std::optional<uint8_t> byte =
       format == nullptr ? std::optional<uint8_t>(DEFAULT_FORMAT) : format_byte(*format);
   if (!byte) return remember(sheet, ZRZ_ERROR_BAD_FORMAT, row, column);
+  if (sheet->held != nullptr) {
+    uint8_t record[zrz::wk1::BLANK_SIZE];
+    zrz::wk1::encode_blank(record, *byte, column, static_cast<uint16_t>(row));
+    return remember(sheet, hold_record(*sheet, row, column, record, sizeof record), row, column);
+  }
   uint8_t* const at = begin_cell(*sheet, row, column, zrz::wk1::BLANK_SIZE);
   if (at == nullptr) return remember(sheet, sheet->error, row, column);
   sheet->used += zrz::wk1::encode_blank(at, *byte, column, static_cast<uint16_t>(row));
