@@ -769,7 +769,16 @@ TEST_F(CliTableFiles, AnyAddressSpaceLimitEndsWithStatus8OrTheWorksheet) {
     const std::string command = "ulimit -v " + std::to_string(kb) + " && exec " + CLI +
                                 " -q --sheet-rows 1000 " + path("f.tsv") + " " + path("o.wk1");
     const Finished r = Child({"/bin/sh", "-c", command}, "").finish();
-    ASSERT_EQ(r.signal, 0) << kb << " kB: " << r.err;
+    if (r.signal != 0) {
+      // Under so small a limit the dynamic loader itself may fall over
+      // while it sets up the process, before any of the tool's code runs
+      // (a hardened, immediately bound build does so near 6 MB): the same
+      // limit then kills --version too, which does nothing else. Any
+      // other crash is the tool's.
+      const std::string bare = "ulimit -v " + std::to_string(kb) + " && exec " + CLI + " --version";
+      ASSERT_NE(Child({"/bin/sh", "-c", bare}, "").finish().signal, 0) << kb << " kB: " << r.err;
+      continue;
+    }
     if (r.status == 0) {
       written = true;
       EXPECT_EQ(cells_of(read_file(path("o.wk1"))).size(), 2000u);  // 1,000 rows of 2
