@@ -602,7 +602,9 @@ ZRZ_API const char* zrz_worksheet_formula_error_message(const zrz_worksheet* she
  *               ZRZ_TARGET_1A).
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE,
  *         ZRZ_ERROR_BAD_WIDTH; ZRZ_ERROR_WIDTH_AFTER_CELLS once a cell has
- *         been written (the widths stand before the cells in the file).
+ *         been written (the widths stand before the cells in the file;
+ *         with ZRZ_ORDER_ANY no cell is written before close, and
+ *         zrz_worksheet_set_column_widths() takes widths at any time).
  *
  * Setting a column again before the first cell replaces its width.
  *

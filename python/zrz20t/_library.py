@@ -221,6 +221,7 @@ def _declare(lib: ctypes.CDLL) -> None:
           POINTER(CellFormat))
     proto("zrz_worksheet_set_column_width", c_int32, c_void_p, c_uint16, c_uint16)
     proto("zrz_worksheet_close", c_int32, c_void_p)
+    proto("zrz_worksheet_clear_error", c_int32, c_void_p)
 
     proto("zrz_table_open", c_int32, c_void_p, POINTER(TableOptions), POINTER(TableParts),
           POINTER(c_void_p))

@@ -97,6 +97,14 @@ class Worksheet:
             raise error_for(code, self.path, "the worksheet is closed")
         return self._sheet
 
+    def _check(self, sheet, code: int) -> None:
+        # A refused call raises here, which is its report: the library
+        # forgets it, so that close does not fail for it again (a failed
+        # write it keeps).
+        if code != _library.ZRZ_OK:
+            lib.zrz_worksheet_clear_error(sheet)
+        check(code, self.path)
+
     def write(self, row: int, col: int, value: Value, format: FormatLike = None, *,
               align: str = "left") -> None:
         """Writes one cell at row and col (both from 0).
@@ -115,17 +123,17 @@ class Worksheet:
         if isinstance(value, str):
             if align not in ALIGNMENTS:
                 raise option_error(f"align must be left, right or center, not {align!r}")
-            check(lib.zrz_worksheet_write_label_aligned(sheet, row, col,
-                                                        self._labels.encode(value),
-                                                        ALIGNMENTS[align]), self.path)
+            self._check(sheet, lib.zrz_worksheet_write_label_aligned(
+                sheet, row, col, self._labels.encode(value), ALIGNMENTS[align]))
         elif isinstance(value, datetime.date):
             c_format = as_c_format(format)
-            check(lib.zrz_worksheet_write_date(sheet, row, col, ctypes.byref(c_datetime(value)),
-                                               c_format and ctypes.byref(c_format)), self.path)
+            self._check(sheet, lib.zrz_worksheet_write_date(
+                sheet, row, col, ctypes.byref(c_datetime(value)),
+                c_format and ctypes.byref(c_format)))
         elif isinstance(value, numbers.Real):
             c_format = as_c_format(format)
-            check(lib.zrz_worksheet_write_number(sheet, row, col, float(value),
-                                                 c_format and ctypes.byref(c_format)), self.path)
+            self._check(sheet, lib.zrz_worksheet_write_number(
+                sheet, row, col, float(value), c_format and ctypes.byref(c_format)))
         else:
             raise TypeError(f"a cell takes int, float, str, datetime.date or None, "
                             f"not {type(value).__name__}")
@@ -157,6 +165,7 @@ class Worksheet:
                 "utf-8", "replace")
             error = error_for(code, self.path, message or None)
             error.position = position if position >= 0 else None
+            lib.zrz_worksheet_clear_error(sheet)  # raised: reported
             raise error
         self.cells += 1
 
@@ -167,7 +176,7 @@ class Worksheet:
         _cell_place(0, col)
         if not 0 <= width < 2**16:
             width = 0
-        check(lib.zrz_worksheet_set_column_width(sheet, col, width), self.path)
+        self._check(sheet, lib.zrz_worksheet_set_column_width(sheet, col, width))
 
     def close(self) -> None:
         """Writes the rest and the end of the worksheet and puts it in place
