@@ -414,7 +414,7 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @param formula The formula's text, NUL-terminated, borrowed for the call;
  *                must not be NULL. Lotus notation, as Lotus 1-2-3 takes it:
  *                "@SUM(A1..A3)", "+A1*2", "(B2-C2)/2", "A1=2#AND#A2=3",
- *                "$A$1" (absolute), every @function of release 2. Or, when
+ *                "$A$1" (absolute), every "@" function of release 2. Or, when
  *                it starts with =, the common notation of today's
  *                spreadsheets: "=SUM(A1:A3)", "=AVERAGE(A1:A3)",
  *                "=IF(A1<>2,5,6)", compiled to the same formula where Lotus
