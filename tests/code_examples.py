@@ -74,7 +74,9 @@ def split(text):
     lines, k = text.split("\n"), 0
     while k < len(lines):
         line = lines[k]
-        if line.startswith("#include"):
+        if line.strip() == "...":
+            pass  # an elision between the parts of an example
+        elif line.startswith("#include"):
             includes.append(line)
         elif re.match(r"static\s|(?!(if|while|for|switch|else)\b)\w[\w\s\*]*\([^;]*\)\s*\{\s*$",
                       line):

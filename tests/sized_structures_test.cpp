@@ -103,6 +103,19 @@ TEST_F(SizedStructures, OptionsNeverSetUpAreRefusedByName) {
          EXPECT_EQ(reader, nullptr);
          return e;
        }},
+      {"zrz_reader_export",
+       [](SizedStructures& t, void* o) {
+         const std::string path = t.dir_.file("sheet.wk1").string();
+         zrz_worksheet* sheet = nullptr;
+         EXPECT_EQ(zrz_worksheet_open(path.c_str(), nullptr, &sheet), ZRZ_OK);
+         EXPECT_EQ(zrz_worksheet_close(sheet), ZRZ_OK);
+         zrz_reader* reader = nullptr;
+         EXPECT_EQ(zrz_reader_open(path.c_str(), nullptr, &reader), ZRZ_OK);
+         const zrz_error e = zrz_reader_export(reader, static_cast<const zrz_export_options*>(o),
+                                               discard_bytes, nullptr);
+         zrz_reader_close(reader);
+         return e;
+       }},
       {"zrz_reader_open_function",
        [](SizedStructures&, void* o) {
          zrz_reader* reader = nullptr;
