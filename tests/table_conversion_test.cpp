@@ -120,7 +120,7 @@ TEST_F(TableConversion, ReportsAreFilledAsFarAsTheirSize) {
     zrz_error error;
   };
   const Case cases[] = {
-      {"never initialised", 0, ZRZ_ERROR_BAD_OPTION},
+      {"never initialised", 0, ZRZ_ERROR_REPORT_NOT_SET},
       {"this version", sizeof(zrz_table_report), ZRZ_OK},
       {"a later version", sizeof(Larger), ZRZ_OK},
   };
@@ -138,9 +138,9 @@ TEST_F(TableConversion, ReportsAreFilledAsFarAsTheirSize) {
     if (k.error != ZRZ_OK) continue;
     EXPECT_EQ(given.known.rows, 2u) << k.name;
     EXPECT_EQ(given.known.cells, 4u) << k.name;
-    // Members the library does not know are 0, as a default; the bytes
-    // past the host's structure are left alone.
-    EXPECT_EQ(given.later_member, k.size == sizeof(Larger) ? 0u : 0xABABABABABABABABu) << k.name;
+    // The library never writes past the structure it knows: a later
+    // member keeps what the host's init gave it.
+    EXPECT_EQ(given.later_member, 0xABABABABABABABABu) << k.name;
   }
 }
 
@@ -442,6 +442,7 @@ TEST_F(TableConversion, OptionsOutOfRangeAreRefused) {
   const char* none[] = {"Zip"};
   const char* zero[] = {"0"};
   std::vector<zrz_table_options> bad(9);
+  for (zrz_table_options& o : bad) zrz_table_options_init(&o);
   bad[0].kind = 4;
   bad[1].delimiter = '"';
   bad[2].delimiter = 0xE9;
@@ -453,7 +454,7 @@ TEST_F(TableConversion, OptionsOutOfRangeAreRefused) {
   bad[6].text_column_count = 1;
   bad[7].text_columns = zero;
   bad[7].text_column_count = 1;
-  bad[8].flags = 2;
+  bad[8].flags = 4;  // no such flag
   for (std::size_t k = 0; k < bad.size(); ++k) {
     EXPECT_EQ(convert_text("a\n", &bad[k]).error, ZRZ_ERROR_BAD_OPTION) << "case " << k;
     EXPECT_FALSE(fs::exists(dir_.file("out.wk1"))) << "case " << k;

@@ -29,8 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                  ZRZ_MIN_BUFFER_SIZE};
+const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options),
+                                  ZRZ_TARGET_2X,
+                                  ZRZ_MIN_BUFFER_SIZE,
+                                  ZRZ_CHARSET_COMMON,
+                                  ZRZ_ORDER_ROWS,
+                                  0};
 
 // Every file in dir, by name, with its bytes.
 std::map<std::string, std::string> files_in(const fs::path& dir) {

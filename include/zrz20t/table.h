@@ -89,16 +89,8 @@ typedef enum zrz_table_binary {
  *  mark (1.513 under a decimal point is 1513 under a decimal comma). */
 #define ZRZ_TABLE_GUESSED_DECIMAL_DOUBT 16u
 
-/** The code page of the worksheet's label bytes. */
-typedef enum zrz_charset {
-  /** The letters that libwps (code page 437), Gnumeric (850) and
-   *  LibreOffice (437) all show alike: the accented letters of Western
-   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
-  ZRZ_CHARSET_COMMON = 0,
-  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
-  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
-  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
-} zrz_charset;
+/* zrz_charset, the code page of the worksheet's label bytes, is in
+ * worksheet.h. */
 
 /** The order of day, month and year in dates other than YYYY-MM-DD (which
  *  is always a date). */
@@ -218,8 +210,10 @@ typedef struct zrz_table_part {
 } zrz_table_part;
 
 /** What a conversion read and wrote; every count is of the whole table.
- *  Set up by zrz_table_report_init(): the library fills the members that
- *  `size` covers and leaves the rest of a larger structure 0. */
+ *  Set up by zrz_table_report_init() before it is handed over: the library
+ *  fills the members that `size` covers and never writes past the
+ *  structure it knows (the later members of a larger structure keep the
+ *  zeros of the host's init). */
 typedef struct zrz_table_report {
   /** sizeof(zrz_table_report) as the host knows it (see common.h). */
   uint32_t size;
@@ -331,7 +325,7 @@ typedef struct zrz_table_parts {
  * @param table   Receives the table, or NULL when the call fails; must not
  *                be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_OPTION,
- *         ZRZ_ERROR_NO_MEMORY.
+ *         ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_NO_MEMORY.
  *
  * The first rows are held (at most 100 rows or 1 MB) to size the columns
  * and to see whether the first row is a header; then every row is written
@@ -341,10 +335,12 @@ typedef struct zrz_table_parts {
  * zrz_worksheet* sheet;
  * zrz_table* table;
  * zrz_table_report report;
- * zrz_worksheet_open("prices.wk1", NULL, &sheet);
+ * zrz_table_report_init(&report);  // its size, which the library needs
+ * if (zrz_worksheet_open("prices.wk1", NULL, &sheet) != ZRZ_OK) return 1;
  * if (zrz_table_open(sheet, NULL, NULL, &table) != ZRZ_OK) return 1;
  * zrz_table_feed(table, "Tea,3.50\nCoffee,4.20\n", 21);
  * if (zrz_table_finish(table, &report) != ZRZ_OK) return 1;
+ * printf("%llu cells\n", (unsigned long long)report.cells);  // 4 cells
  * @endcode
  */
 ZRZ_API zrz_error zrz_table_open(zrz_worksheet* sheet, const zrz_table_options* options,
@@ -371,11 +367,14 @@ ZRZ_API zrz_error zrz_table_feed(zrz_table* table, const void* bytes, size_t siz
  * @param table  An open table, invalid after the call; NULL gives
  *               ZRZ_ERROR_NULL_ARGUMENT.
  * @param report Receives what was read and written, also on failure; may be
- *               NULL.
+ *               NULL. Set up by zrz_table_report_init(); one never set up
+ *               is not written, and the table ends as abandoned with
+ *               ZRZ_ERROR_REPORT_NOT_SET.
  * @return ZRZ_OK when every worksheet is whole; else the first error.
  *
  * @code
  * zrz_table_report r;
+ * zrz_table_report_init(&r);
  * if (zrz_table_finish(table, &r) == ZRZ_OK && r.replaced > 0)
  *   fprintf(stderr, "%llu characters written as '?'\n", (unsigned long long)r.replaced);
  * @endcode
@@ -427,7 +426,12 @@ ZRZ_API size_t zrz_table_part_name(const char* path, const zrz_table_part* part,
  *         ESC) or binary data (a NUL byte, a zip container, a worksheet).
  *
  * @code
- * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO) convert_document();
+ * char block[65536];
+ * FILE* f = fopen("prices.csv", "rb");
+ * size_t n = f != NULL ? fread(block, 1, sizeof block, f) : 0;
+ * if (f != NULL) fclose(f);
+ * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO)
+ *   puts("no table: a document or binary data");
  * @endcode
  */
 ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t whole);
@@ -440,9 +444,12 @@ ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t who
  * @param in_path  The table; must not be NULL.
  * @param out_path The first worksheet; must not be NULL.
  * @param options  NULL for the defaults (the kind is then looked at).
- * @param report   Receives what was read and written; may be NULL.
- * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CANNOT_OPEN (also for
- *         a folder), ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_CANNOT_CREATE,
+ * @param report   Receives what was read and written; may be NULL. Set up by
+ *                 zrz_table_report_init() (else ZRZ_ERROR_REPORT_NOT_SET,
+ *                 and nothing is done).
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_OPTIONS_NOT_SET,
+ *         ZRZ_ERROR_CANNOT_OPEN (also for a folder; zrz_system_message()
+ *         says why), ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_CANNOT_CREATE,
  *         ZRZ_ERROR_SAME_FILE (out_path names the input, through a link or
  *         another spelling), ZRZ_ERROR_PART_NAME_TAKEN (a further part
  *         would be named as the input) and the errors of zrz_table_open()
@@ -454,11 +461,13 @@ ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t who
  * and the files that were under their names stay as they were.
  *
  * @code
- * zrz_table_options o = {0};
+ * zrz_table_options o;
+ * zrz_table_options_init(&o);  // the defaults, and o.size
  * o.kind = ZRZ_TABLE_CSV;
  * o.decimal_comma = 1;
  * o.delimiter = ';';
  * zrz_error e = zrz_table_convert_file("prices.csv", "prices.wk1", &o, NULL);
+ * if (e != ZRZ_OK) fprintf(stderr, "%s: %s\n", zrz_error_message(e), zrz_system_message());
  * @endcode
  */
 ZRZ_API zrz_error zrz_table_convert_file(const char* in_path, const char* out_path,
