@@ -15,6 +15,7 @@ packages=(
   python3 python3-venv python3-pip python3-setuptools python3-wheel
   python3-pytest python3-pandas python3-distributed python3-build python3-mypy parallel
   tzdata distro-info-data python3-vega-datasets
+  doxygen
 )
 
 missing=()
