@@ -1,7 +1,8 @@
 // The page: files dropped or picked go to the worker one after another; each
 // gets a panel with its progress, the tool's messages, its downloads and,
 // for a worksheet, the grid of its first rows. data-state on a panel says
-// where it is: "working", then "done" or "failed".
+// where it is: "working", then "done" or "failed"; data-progress-steps how
+// often its bar moved.
 const GRID_ROWS = 100;
 const GRID_COLUMNS = 52;
 
@@ -18,6 +19,7 @@ worker.onmessage = (event) => {
   if (progress) {
     job.progress.max = progress.total || 1;
     job.progress.value = progress.done;
+    job.panel.dataset.progressSteps = String(++job.steps);
     return;
   }
   pending.delete(id);
@@ -103,7 +105,7 @@ async function handle(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const id = nextId++;
     const result = await new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, progress });
+      pending.set(id, { resolve, reject, progress, panel, steps: 0 });
       worker.postMessage({ id, name: file.name, bytes }, [bytes.buffer]);
     });
     progress.max = 1;

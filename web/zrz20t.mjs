@@ -80,10 +80,11 @@ async function runTool(args, inputs, onProgress) {
   return { FS, status, stdout: stdout.bytes(), notes: lines(stderr.bytes()) };
 }
 
-// A worksheet's parts in the tool's order: the worksheet named, then the
-// further rows' parts (-2, -3, ...), then the further columns'.
-function partOrder(a, b) {
-  return a.localeCompare(b, 'en', { numeric: true });
+// A worksheet's parts in the tool's order: the worksheet named first, then
+// the further rows' parts (-2, -3, ...) and columns' (-cols257-512) in
+// their numbers' order.
+function partOrder(first) {
+  return (a, b) => (a === first ? -1 : b === first ? 1 : a.localeCompare(b, 'en', { numeric: true }));
 }
 
 // Converts a table (CSV, TSV, text) or an intermediate document into WK1.
@@ -104,7 +105,7 @@ export async function convert(bytes, options = {}) {
   );
   const parts = [];
   if (run.status === 0 || run.status === 12) {
-    for (const file of run.FS.readdir('/job').sort(partOrder)) {
+    for (const file of run.FS.readdir('/job').sort(partOrder(output))) {
       if (file === '.' || file === '..' || file === name) continue;
       parts.push({ name: file, bytes: run.FS.readFile(`/job/${file}`) });
     }

@@ -124,7 +124,10 @@ try {
     }
     check((await notes(name)) === toolNotes(want.stderr), `${name}: the messages differ from the tool's`);
   }
-  check(Object.keys(await downloads('long.csv')).length === 2, 'long.csv: not split into two parts');
+  check(JSON.stringify(Object.keys(await downloads('long.csv'))) === '["long.wk1","long-2.wk1"]',
+    'long.csv: not split into long.wk1, then long-2.wk1');
+  const steps = Number(await page.getAttribute(panel('long.csv'), 'data-progress-steps'));
+  check(steps >= 3, `long.csv: the progress bar moved ${steps} times`);
 
   // Worksheets, dropped: the grid against dump --json, the views byte for byte.
   async function dropFile(file) {
