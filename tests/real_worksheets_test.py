@@ -35,10 +35,6 @@ SKIPPED = 1 if os.environ.get("CI") == "true" else 77
 READS = "reads"
 REFUSED = "refused today"
 
-# The reader's fault today: a relative column written in the low 8 bits,
-# signed (0x80F8: 8 columns left, as PEYNEVAL.WK1 and testLotus123.wks
-# write them), is shown as @?REF instead of the cell it names.
-EIGHT_BIT_COLUMNS = "8-bit relative columns (0x80F8 form) read as @?REF"
 
 # Gnumeric's faults, each with the cells it touches (None: every cell of the
 # check) and what is right there, from outside both readers.
@@ -58,13 +54,13 @@ DROPS_QUATTRO_STRING = "Gnumeric shows #NUM! for the string result after a quiet
 # name: (generation, what the reader does today, its expected failures by
 # check, Gnumeric's faults by check: (fault, {cell: right value} or None))
 FIXTURES = {
-    "testLotus123.wks": ("WKS", READS, {"formulas": EIGHT_BIT_COLUMNS}, {}),
+    "testLotus123.wks": ("WKS", READS, {}, {}),
     "write_L1.wks": ("WKS", READS, {}, {}),
     "crlfq9.wks": ("WKS", READS, {}, {}),
     "crlfw4_2.wks": ("Works", READS, {}, {}),
-    "crlfw4_3.wks": ("Works", REFUSED, {}, {}),
+    "crlfw4_3.wks": ("Works", READS, {}, {}),
     "KSBASE.WK1": ("WK1", READS, {}, {"formulas": (MIRRORS_14_BIT_COLUMNS, None)}),
-    "PEYNEVAL.WK1": ("WK1", READS, {"formulas": EIGHT_BIT_COLUMNS}, {}),
+    "PEYNEVAL.WK1": ("WK1", READS, {}, {}),
     "PF.WK1": ("WK1", READS, {}, {}),
     "PFVALUES.WK1": ("WK1", READS, {}, {}),
     "write_L2.wk1": ("WK1", READS, {}, {}),
@@ -291,9 +287,7 @@ def compare(fixture, ours, names, theirs):
         gtext, gr, gc = formula
         a = normalised(mine["formula"], LOTUS_TOKEN, r, c, sheet_ours)
         b = normalised(gtext, GNUMERIC_TOKEN, gr, gc, sheet_theirs, mirror)
-        record("formulas", a == b, where, f"{mine['formula']!r} against Gnumeric's {gtext!r}",
-               explained=fixture[2].get("formulas") == EIGHT_BIT_COLUMNS
-               and "@?REF" in mine["formula"])
+        record("formulas", a == b, where, f"{mine['formula']!r} against Gnumeric's {gtext!r}")
         if cell in right_cached:
             record("cached", mine["value"] == right_cached[cell], where,
                    f"{mine['value']!r} against {right_cached[cell]!r}")

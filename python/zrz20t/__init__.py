@@ -4,6 +4,7 @@
   plain-text table (CSV, TSV, text) into a worksheet.
 - ``Worksheet(path)``: a worksheet written cell by cell.
 - ``read(path)``: the cells of a worksheet, one by one.
+- ``export(path, out=None, view="csv")``: a worksheet as CSV, TSV or JSON Lines.
 - ``write_frame(df, path)`` and ``read_frame(path)``: pandas DataFrames
   into worksheets and back.
 - ``convert_many(paths, out_dir)``: many files, in local processes or as
@@ -29,7 +30,7 @@ from .errors import (
 )
 from .formats import Format
 from .frames import read_frame, write_frame
-from .reader import ERR, NA, Cell, read
+from .reader import ERR, NA, Cell, export, read
 from .report import Report
 from .worksheet import Worksheet
 
@@ -53,6 +54,7 @@ __all__ = [
     "WorksheetError",
     "convert",
     "convert_many",
+    "export",
     "read",
     "read_frame",
     "version",

@@ -193,6 +193,17 @@ class ReaderCell(Structure):
     ]
 
 
+EXPORT_VIEWS = {"csv": 0, "tsv": 1, "json": 2}
+
+
+class ExportOptions(Structure):
+    _fields_ = [("size", c_uint32), ("view", c_int32), ("date_serials", c_int32),
+                ("formula_text", c_int32), ("file", c_char_p)]
+
+
+WRITE_FUNCTION = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_size_t)
+
+
 OPEN_PART = CFUNCTYPE(c_int32, c_void_p, POINTER(TablePart), POINTER(c_void_p))
 PART_CLOSED = CFUNCTYPE(None, c_void_p, POINTER(TablePart), c_int32)
 
@@ -239,6 +250,8 @@ def _declare(lib: ctypes.CDLL) -> None:
     proto("zrz_reader_message", c_char_p, c_void_p)
     proto("zrz_reader_format_name", c_char_p, c_void_p)
     proto("zrz_reader_close", c_int32, c_void_p)
+    proto("zrz_reader_export", c_int32, c_void_p, POINTER(ExportOptions), WRITE_FUNCTION,
+          c_void_p)
 
     proto("XNVTO", c_int16, c_char_p, c_char_p, c_char_p, POINTER(c_char_p), c_void_p)
     proto("STARTXNVCONVERTER", c_uint16, c_char_p, c_char_p, c_char_p, POINTER(c_char_p),

@@ -146,6 +146,70 @@ def read(path: Union[str, os.PathLike], *, charset: str = "auto",
     return _Cells(reader, name, charset)
 
 
+def export(path: Union[str, os.PathLike], out=None, *, view: str = "csv",
+           charset: str = "auto", currency: Optional[str] = None, dates: str = "iso",
+           formulas: bool = False, file: Optional[str] = None) -> Optional[bytes]:
+    """The worksheet at path as CSV, TSV or JSON Lines, the library's
+    exports (those of ``xnv2wk1 dump --csv``, ``--tsv``, ``--json``), in
+    bounded memory: written to ``out`` (a binary file, anything with
+    ``write``), or returned as bytes when ``out`` is None.
+
+    ``view`` is "csv", "tsv" or "json"; ``dates`` "iso" or "serial" and
+    ``formulas`` (their text instead of their values) apply to CSV and TSV;
+    ``file`` puts a "file" key first on each JSON line; ``charset`` and
+    ``currency`` are read()'s. The text is UTF-8 (with ``charset="raw"`` a
+    label's bytes as they are in CSV; in JSON a byte of no UTF-8 character
+    is the escape of a lone surrogate, which
+    ``json.loads(line)["value"].encode("utf-8", "surrogateescape")`` turns
+    back into the bytes).
+
+    >>> zrz20t.export("prices.wk1", view="csv")
+    b'Tea,3.5\n'
+    """
+    if view not in _library.EXPORT_VIEWS:
+        raise option_error(f"view takes {', '.join(_library.EXPORT_VIEWS)}, not {view!r}")
+    if dates not in ("iso", "serial"):
+        raise option_error(f"dates takes iso or serial, not {dates!r}")
+    if charset not in _library.READER_CHARSETS:
+        raise option_error(f"charset takes {', '.join(_library.READER_CHARSETS)}, not {charset!r}")
+    name = os.fspath(path)
+    symbol = currency.encode() if currency is not None else None
+    options = _library.ReaderOptions(ctypes.sizeof(_library.ReaderOptions),
+                                     _library.READER_CHARSETS[charset], symbol)
+    reader = ctypes.c_void_p()
+    code = lib.zrz_reader_open(os.fsencode(name), ctypes.byref(options), ctypes.byref(reader))
+    if code != _library.ZRZ_OK:
+        detail = _detail(reader)
+        lib.zrz_reader_close(reader)
+        raise error_for(code, name, detail)
+    gathered = []
+    sink = gathered.append if out is None else out.write
+    failure = []
+
+    def take(_user, data, size):
+        try:
+            sink(ctypes.string_at(data, size))
+            return 0
+        except BaseException as e:  # handed back once the library has returned
+            failure.append(e)
+            return 1
+
+    write = _library.WRITE_FUNCTION(take)
+    o = _library.ExportOptions(ctypes.sizeof(_library.ExportOptions),
+                               _library.EXPORT_VIEWS[view], 1 if dates == "serial" else 0,
+                               1 if formulas else 0, os.fsencode(file) if file else None)
+    try:
+        code = lib.zrz_reader_export(reader, ctypes.byref(o), write, None)
+        detail = _detail(reader)
+    finally:
+        lib.zrz_reader_close(reader)
+    if failure:
+        raise failure[0]
+    if code != _library.ZRZ_OK:
+        raise error_for(code, name, detail)
+    return b"".join(gathered) if out is None else None
+
+
 def _detail(reader: ctypes.c_void_p) -> Optional[str]:
     if not reader:
         return None
