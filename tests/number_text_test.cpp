@@ -1,7 +1,10 @@
 // The portable number texts (those of the WebAssembly build) against the
 // standard library's std::from_chars and std::to_chars, which they stand in
-// for: the same doubles, errors and texts, byte for byte.
+// for: the same doubles, errors and texts, byte for byte. They need
+// fast_float and fmt (libfast-float-dev, libfmt-dev), else this is skipped.
+#if __has_include(<fast_float/fast_float.h>) && __has_include(<fmt/format.h>)
 #define ZRZ_NUMBER_TEXT_PORTABLE
+#endif
 #include "core/number_text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,11 @@
 
 namespace {
 
+#if !defined(ZRZ_NUMBER_TEXT_HAS_PORTABLE)
+TEST(NumberText, PortableFormsNeedFastFloatAndFmt) {
+  GTEST_SKIP() << "fast_float and fmt are not installed";
+}
+#else
 namespace nt = zrz::number_text;
 
 std::string standard_shortest(double v) {
@@ -137,5 +145,7 @@ TEST(NumberText, ReadingIsTheStandardLibrarys) {
     }
   }
 }
+
+#endif
 
 }  // namespace
