@@ -57,12 +57,19 @@ for (let i = 0; i < runs; ++i) {
     const began = performance.now();
     const r = await window.zrz.convert(window.table, { name: 'table.csv' });
     const seconds = (performance.now() - began) / 1000;
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', r.parts[0].bytes));
-    return { seconds, digest: Array.from(digest), parts: r.parts.length };
+    const parts = {};
+    for (const part of r.parts) {
+      parts[part.name] = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', part.bytes)));
+    }
+    return { seconds, parts };
   });
   wasm.push(result.seconds);
-  same = same && result.parts === 1 && Buffer.compare(Buffer.from(result.digest),
-    crypto.createHash('sha256').update(fs.readFileSync(path.join(dir, 'table.wk1'))).digest()) === 0;
+  // Every part the tool wrote (a table past 32,768 rows is split), alike.
+  const written = fs.readdirSync(dir).filter((f) => f.endsWith('.wk1')).sort();
+  same = same && JSON.stringify(written) === JSON.stringify(Object.keys(result.parts).sort()) &&
+    written.every((f) => Buffer.compare(Buffer.from(result.parts[f]),
+      crypto.createHash('sha256').update(fs.readFileSync(path.join(dir, f))).digest()) === 0);
+  for (const f of written) fs.rmSync(path.join(dir, f));
 }
 const size = fs.statSync(table).size;
 const n = median(native);
