@@ -33,7 +33,8 @@ extern "C" {
 
 /** What the input is. */
 typedef enum zrz_table_kind {
-  /** Looked at: the first 64 KB decide the separator (comma, tab,
+  /** Looked at: the first 64 KB (more while they hold fewer than three
+   *  lines) decide the separator (comma, tab,
    *  semicolon, pipe or colon), quotes respected, and, under a separator
    *  other than a comma, whether numbers take a decimal comma. A tab makes
    *  TSV (CSV when its fields show quotes), another separator CSV, lines
@@ -42,10 +43,11 @@ typedef enum zrz_table_kind {
   /** Comma-separated values (RFC 4180): quoted fields may hold delimiters,
    *  line breaks and doubled quotes. */
   ZRZ_TABLE_CSV = 1,
-  /** Tab-separated values: every tab separates, every line end ends a row,
-   *  quotes are characters like any other. */
+  /** Tab-separated values: every tab separates and every line end ends a
+   *  row, except inside a field that starts with a quote, which runs to its
+   *  closing quote as in CSV (a quote further in a field is a character). */
   ZRZ_TABLE_TSV = 2,
-  /** Lines of text, split at tabs like TSV. */
+  /** Lines of text, split at tabs; quotes are characters like any other. */
   ZRZ_TABLE_TEXT = 3
 } zrz_table_kind;
 
@@ -59,7 +61,8 @@ typedef enum zrz_text_encoding {
    *  NUL bytes of Latin letters stand (little-endian when they show none) */
   ZRZ_ENCODING_UTF16 = 3,
   /** Looked at: UTF-16 with a byte-order mark, else UTF-8 when the first
-   *  64 KB are UTF-8 throughout, else Windows-1252 */
+   *  64 KB are UTF-8 throughout, else Windows-1252; when they are ASCII
+   *  alone, the first byte past ASCII decides */
   ZRZ_ENCODING_AUTO = 4
 } zrz_text_encoding;
 
@@ -81,6 +84,10 @@ typedef enum zrz_table_binary {
 #define ZRZ_TABLE_GUESSED_DECIMAL 2u    /**< the decimal comma */
 #define ZRZ_TABLE_GUESSED_ENCODING 4u   /**< Windows-1252, the bytes not being UTF-8 */
 #define ZRZ_TABLE_GUESSED_ONE_COLUMN 8u /**< no separator: one field a line */
+/** The decimal mark was guessed with no evidence, or with evidence both
+ *  ways: fields of the first lines read as other numbers under the other
+ *  mark (1.513 under a decimal point is 1513 under a decimal comma). */
+#define ZRZ_TABLE_GUESSED_DECIMAL_DOUBT 16u
 
 /** The code page of the worksheet's label bytes. */
 typedef enum zrz_charset {
@@ -183,7 +190,10 @@ typedef struct zrz_table_options {
    *  zrz_worksheet_write_formula()), with the cached value 0 in the format
    *  GENERAL, which readers that recalculate replace; a field that does not
    *  compile stays a label and is counted (zrz_table_report.formula_labels).
-   */
+   *  References name cells of the whole table: in a split table each is
+   *  moved to the cell it means in the formula's worksheet, and a formula
+   *  naming a cell of another worksheet stays a label
+   *  (zrz_table_report.formula_part_labels). */
   int32_t formulas;
 } zrz_table_options;
 
@@ -226,14 +236,15 @@ typedef struct zrz_table_report {
   uint64_t cut_labels;       /**< labels cut at label_limit characters */
   uint64_t first_cut_row;    /**< the row (from 1) of the first of them */
   uint64_t invalid_bytes;    /**< sequences of bytes that are not UTF-8, each written as one '?' */
-  uint64_t first_invalid_line; /**< the line (from 1) of the first of them */
-  uint64_t spaced;             /**< tabs and line breaks inside fields, written as spaces */
-  uint64_t skipped_lines;      /**< lines left out by skip_lines and comment */
-  uint64_t
-      unclosed_quote_line;  /**< CSV: a quoted field opened on this line ran to the end; 0: none */
-  uint64_t limit_row;       /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
-  uint32_t limit_column;    /**< ... and its column (from 1) */
-  int32_t likely_delimiter; /**< 0: the content now decides the separator (see delimiter) */
+  uint64_t first_invalid_line;  /**< the line (from 1) of the first of them */
+  uint64_t spaced;              /**< tabs and line breaks inside fields, written as spaces */
+  uint64_t skipped_lines;       /**< lines left out by skip_lines and comment */
+  uint64_t unclosed_quote_line; /**< CSV and TSV: a quoted field opened on this line ran to the
+                                    end; text read as one column: a quote opened on this line was
+                                    never closed in the lines looked at; 0: none */
+  uint64_t limit_row;           /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
+  uint32_t limit_column;        /**< ... and its column (from 1) */
+  int32_t likely_delimiter;     /**< 0: the content now decides the separator (see delimiter) */
   uint32_t unknown_column; /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
   int32_t delimiter;       /**< the separator the table was read with */
   int32_t decimal_comma;   /**< 1 when numbers were read with a decimal comma */
@@ -245,6 +256,25 @@ typedef struct zrz_table_report {
   char delimiter_candidates[8];
   uint64_t formula_labels; /**< with formulas: fields starting with = that did not compile, written
                                 as labels */
+  /** Rows with another number of fields than the first row (the header,
+   *  when there is one); 0: every row alike. */
+  uint64_t ragged_rows;
+  uint64_t first_ragged_row;    /**< the row (from 1) of the first of them */
+  uint32_t first_ragged_fields; /**< ... its number of fields */
+  uint32_t first_row_fields;    /**< the first row's number of fields */
+  /** Read as one column: the fields that runs of spaces split every line
+   *  looked at into alike (a fixed-width or space-separated table), 0 when
+   *  the lines do not agree. */
+  uint32_t spaced_fields;
+  /** Decimal points guessed: fields past the first lines that are numbers
+   *  only with a decimal comma (3,50), written as labels, and the row (from
+   *  1) of the first. */
+  uint64_t decimal_comma_labels;
+  uint64_t first_decimal_comma_row;
+  /** With formulas: fields whose references mean cells that the worksheet
+   *  holding them does not hold (the table split), written as labels; a
+   *  reference to a cell the worksheet holds is moved to it. */
+  uint64_t formula_part_labels;
 } zrz_table_report;
 
 /** Zeroes the report and sets `size` to the host's size. */

@@ -10,20 +10,29 @@
 - ``convert_many(paths, out_dir)``: many files, in local processes or as
   tasks on a Dask cluster.
 
-Failures raise ``zrz20t.Error`` (with ``code`` and the library's message)
-or one of its subclasses.
+Failures raise a subclass of ``zrz20t.Error`` (with ``code`` and the
+library's message) that is also the built-in class of its kind:
+``FileNotFoundError``, ``PermissionError``, ``IsADirectoryError`` and the
+other ``OSError`` kinds for files, ``ValueError`` for refused values,
+``TypeError`` for refused types.
 """
 
 from ._library import version
 from .batch import convert_many
 from .convert import convert
 from .errors import (
+    ArgumentTypeError,
     CellError,
     DocumentError,
     Error,
     FileError,
+    FilePermissionError,
     FormulaError,
+    IsAFolderError,
+    LabelWarning,
     LimitError,
+    MissingFileError,
+    NotAFolderError,
     OptionError,
     TableError,
     WorksheetError,
@@ -37,6 +46,7 @@ from .worksheet import Worksheet
 __version__ = version()
 
 __all__ = [
+    "ArgumentTypeError",
     "ERR",
     "NA",
     "Cell",
@@ -44,9 +54,14 @@ __all__ = [
     "DocumentError",
     "Error",
     "FileError",
+    "FilePermissionError",
     "Format",
     "FormulaError",
+    "IsAFolderError",
+    "LabelWarning",
     "LimitError",
+    "MissingFileError",
+    "NotAFolderError",
     "OptionError",
     "Report",
     "TableError",
