@@ -358,7 +358,7 @@ typedef enum zrz_export_view {
    *  before "row".
    *  Every line is UTF-8: a text byte that is no part of a UTF-8 character
    *  (labels read with ZRZ_READER_CHARSET_RAW, a file name) is written as
-   *  the escape of a lone low surrogate, \udc80 to \udcff for the bytes 0x80
+   *  the escape of a lone low surrogate, "\\udc80" to "\\udcff" for the bytes 0x80
    *  to 0xFF, which no character has (Python's "surrogateescape" error
    *  handler turns it back into the byte). */
   ZRZ_EXPORT_JSON_LINES = 2

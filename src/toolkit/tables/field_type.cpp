@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/number_text.h"
+
 namespace zrz::plaintext {
 namespace {
 
@@ -74,7 +76,7 @@ class Cleaned {
   std::optional<double> value() const {
     if (const auto quick = exact_quotient()) return *quick;
     double v = 0;
-    const auto [end, ec] = std::from_chars(text_.data(), text_.data() + size_, v);
+    const auto [end, ec] = number_text::read_double(text_.data(), text_.data() + size_, v);
     if (ec != std::errc{} || end != text_.data() + size_ || !std::isfinite(v)) return std::nullopt;
     return v;  // -0 stays the negative zero written, as Python and pandas read it
   }
@@ -280,7 +282,7 @@ std::optional<double> time_of(std::string_view s) {
       while (i < s.size() && is_digit(s[i])) ++i;
       if (i == 1) return std::nullopt;
       // ".250" read as the standard library reads it.
-      std::from_chars(s.data(), s.data() + i, fraction);
+      number_text::read_double(s.data(), s.data() + i, fraction);
       s.remove_prefix(i);
     }
   }
