@@ -36,29 +36,33 @@ ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout "$test_t
 
 # Each fuzz target replays its committed corpus (the seeds, and as
 # regression inputs the finds of earlier random runs), then mutates it for a
-# fixed count of runs from a fixed seed: some 30 seconds a target. The
-# runs then depend on the seed alone: the values of compares, which would
-# carry the addresses a run happens to get into new inputs, are not used
-# (-use_cmp=0), the scratch folder is not read again on a timer (-reload=0),
-# and the addresses are not randomized (setarch -R), since a few paths of
-# the code under test depend on them. New inputs go to the scratch corpus;
-# the committed one stays as it is. A crash, leak, hang (10 s for one
-# input) or undefined behaviour ends the run with an error and leaves the
-# input in build-asan/fuzz/. Random fuzzing for longer is scripts/fuzz.sh's.
+# fixed count of runs from a fixed seed: some 30 seconds a target. The runs
+# depend on the seed alone, since a few paths of the instrumented code
+# depend on addresses: the values of compares, which would carry them into
+# new inputs, are not used (-use_cmp=0); the addresses are not randomized
+# (setarch -R) and the same from checkout to checkout (an environment of
+# the run's own and relative paths, whose sizes would move the stack); the
+# scratch folder is not read again on a timer (-reload=0). New inputs go to
+# that folder (build-asan/fuzz-scratch/); the committed corpus stays as it
+# is. A crash, leak, hang (10 s for one input) or undefined behaviour ends
+# the run with an error and leaves the input in build-asan/fuzz/. Random
+# fuzzing for longer is scripts/fuzz.sh's.
 fuzz_seed=1
-fixed_addresses=(setarch "$(uname -m)" -R)
-if ! "${fixed_addresses[@]}" true 2>/dev/null; then
+fixed_run=(env -i PATH=/usr/bin:/bin ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS")
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_run+=(setarch "$(uname -m)" -R)
+else
   echo "test.sh: setarch -R is refused here; the fuzz runs keep random addresses" >&2
-  fixed_addresses=()
 fi
 for target_runs in convert:100000 stream:50000 table:50000 reader:50000 formula:500000; do
   target="${target_runs%%:*}"
   fuzzer="build-asan/fuzz/${target}_fuzzer"
   "$fuzzer" -timeout=10 -artifact_prefix="build-asan/fuzz/${target}-" "fuzz/corpus/$target"/*
-  scratch="$(mktemp -d)"
-  "${fixed_addresses[@]}" "$fuzzer" -seed="$fuzz_seed" -runs="${target_runs#*:}" -use_cmp=0 \
-    -reload=0 -timeout=10 -max_len=16384 -print_final_stats=1 \
-    -artifact_prefix="build-asan/fuzz/${target}-" \
+  scratch="build-asan/fuzz-scratch/$target"
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  "${fixed_run[@]}" "$fuzzer" -seed="$fuzz_seed" -runs="${target_runs#*:}" -use_cmp=0 -reload=0 \
+    -timeout=10 -max_len=16384 -print_final_stats=1 -artifact_prefix="build-asan/fuzz/${target}-" \
     "$scratch" "fuzz/corpus/$target"
   rm -rf "$scratch"
 done
