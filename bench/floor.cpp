@@ -6,7 +6,13 @@
 // by design; the benchmark reports the converter's time as a multiple of
 // this one.
 //
-//   bench_floor IN OUT WORKSHEET_BYTES [BLOCK]
+// With --durable it writes as durably as the tool writes a worksheet: into
+// a temporary file beside OUT, whose data is synced before it is renamed to
+// OUT, then the folder is synced so that the name holds too. The tool's
+// file conversion is measured against that floor, so that both sides of the
+// ratio pay for the same syncs.
+//
+//   bench_floor [--durable] IN OUT WORKSHEET_BYTES [BLOCK]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,17 +53,43 @@ __attribute__((noinline)) void put(uint8_t byte) {
   if (output.used == output.buffer.size()) flush();
 }
 
+// The folder of a path, for its sync: "." for a bare name.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Syncs the temporary file, gives it its name and syncs the folder.
+bool commit_durably(const std::string& temporary, const std::string& name) {
+  if (::fsync(output.fd) != 0) return false;
+  if (::close(output.fd) != 0) return false;
+  output.fd = -1;
+  if (::rename(temporary.c_str(), name.c_str()) != 0) return false;
+  const int folder = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  const bool synced = ::fsync(folder) == 0;
+  return ::close(folder) == 0 && synced;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool durable = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
+  if (durable) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_floor IN OUT WORKSHEET_BYTES [BLOCK]\n");
+    std::fprintf(stderr, "usage: bench_floor [--durable] IN OUT WORKSHEET_BYTES [BLOCK]\n");
     return 64;
   }
   const uint64_t out_total = std::strtoull(argv[3], nullptr, 10);
   const std::size_t block = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 2048;
+  const std::string name = argv[2];
+  const std::string temporary = durable ? name + ".floor-tmp" : name;
   const int in = ::open(argv[1], O_RDONLY);
-  output.fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  output.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || output.fd < 0 || block == 0) {
     std::fprintf(stderr, "bench_floor: %s\n", std::strerror(errno));
     return 1;
@@ -93,6 +126,7 @@ int main(int argc, char** argv) {
   }
   flush();
   ::close(in);
-  if (::close(output.fd) != 0 || output.failed) return 1;
-  return 0;
+  if (output.failed) return 1;
+  if (durable) return commit_durably(temporary, name) ? 0 : 1;
+  return ::close(output.fd) == 0 ? 0 : 1;
 }

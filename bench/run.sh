@@ -6,7 +6,11 @@
 # program on the same document. Prints MB/s of input (MB = 10^6 bytes) and
 # peak RSS, as medians of several runs; the converter's times are given as
 # ratios to the floor and to the file conversion measured in the same run,
-# because absolute times on a shared machine say little. Ends with 8
+# because absolute times on a shared machine say little. The file
+# conversion, which syncs the worksheet before its rename and then its
+# folder, is measured against the floor writing as durably (bench_floor
+# --durable); the streaming host, which writes without syncing, against the
+# plain floor. Ends with 8
 # conversions in threads at once, the instructions one conversion of 1 MB
 # executes per input byte (callgrind, when valgrind is installed),
 # plain-text tables (a generated TSV and CSV of 126 columns, about 60%
@@ -179,7 +183,7 @@ for size in $sizes; do
   # Every output goes as soon as it is written, so that the work directory
   # holds the document and one worksheet at a time.
   for ((i = 0; i < n; i++)); do
-    measure "$bin/bench_floor" "$doc" "$work/floor.out" "$out_bytes"
+    measure "$bin/bench_floor" --durable "$doc" "$work/floor.out" "$out_bytes"
     f="$seconds"
     rm -f "$work/floor.out"
     measure "$cli" --format 1 "$doc" "$work/file.wk1"
@@ -366,6 +370,9 @@ for size in $mixed_sizes; do
     measure "$bin/bench_floor" "$mdoc" "$work/floor.out" "$out_bytes"
     f="$seconds"
     rm -f "$work/floor.out"
+    measure "$bin/bench_floor" --durable "$mdoc" "$work/floor.out" "$out_bytes"
+    fd="$seconds"
+    rm -f "$work/floor.out"
     measure "$cli" --format 1 "$mdoc" "$work/file.wk1"
     c="$seconds"
     rm -f "$work/file.wk1"
@@ -379,7 +386,7 @@ for size in $mixed_sizes; do
     to="$seconds"
     rm -f "$work"/table*.wk1
     t_f+=("$f") t_c+=("$c") t_s+=("$st") t_t+=("$tt") t_o+=("$to")
-    r_cf+=("$(ratio "$c" "$f")") r_sf+=("$(ratio "$st" "$f")")
+    r_cf+=("$(ratio "$c" "$fd")") r_sf+=("$(ratio "$st" "$f")")
     # How much faster the own TSV goes, per byte.
     r_ot+=("$(awk -v a="$tt" -v b="$to" -v ab="$tsv_bytes" -v bb="$own_bytes" 'BEGIN { printf "%.3f", (a / ab) / (b / bb) }')")
   done

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "exit_status.h"
 #include "messages.h"
@@ -37,6 +39,17 @@ std::u32string decode_utf8(std::string_view s) {
     i += k;
   }
   return out;
+}
+
+// The characters decode_utf8() makes of a text, counted.
+std::size_t characters(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const std::size_t n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    i += std::min(n + 1, s.size() - i);
+  }
+  return count;
 }
 
 std::string utf8(const std::u32string& text) {
@@ -83,65 +96,6 @@ std::string localised(std::string text, const DumpSettings& s) {
 
 bool has_text_value(const zrz_cell& c) { return c.value_type == ZRZ_VALUE_TEXT; }
 
-std::string quoted(const std::string& field, char separator) {
-  const char specials[] = {separator, '"', '\r', '\n', '\0'};
-  if (field.find_first_of(specials) == std::string::npos) return field;
-  std::string out = "\"";
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\u%04x", c);
-        out += hex;
-      }
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
-}
-
-const char* type_name(const zrz_cell& c) {
-  switch (c.type) {
-    case ZRZ_CELL_LABEL:
-      return "label";
-    case ZRZ_CELL_FORMULA:
-      return "formula";
-    case ZRZ_CELL_BLANK:
-      return "blank";
-    default:
-      return "number";
-  }
-}
-
 const char* alignment_name(char prefix) {
   switch (prefix) {
     case '"':
@@ -155,37 +109,19 @@ const char* alignment_name(char prefix) {
   }
 }
 
-// The value of a cell as CSV and TSV show it.
-std::string field_of(const zrz_cell& c, const DumpSettings& s) {
-  if (c.type == ZRZ_CELL_FORMULA && s.formula_text && c.formula[0] != '\0') return c.formula;
-  switch (c.value_type) {
-    case ZRZ_VALUE_TEXT:
-      return c.text;
-    case ZRZ_VALUE_NUMBER:
-      if (!s.date_serials && c.date[0] != '\0') return c.date;
-      return c.number_text;
-    case ZRZ_VALUE_ERR:
-      return "ERR";
-    case ZRZ_VALUE_NA:
-      return "NA";
-    default:
-      return {};
+// ---- sources --------------------------------------------------------------
+
+// Standard input as the reader's source, read as it comes.
+int64_t read_input(void*, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
   }
 }
 
-// ---- sources --------------------------------------------------------------
-
-struct Memory {
-  std::string bytes;
-  std::size_t at = 0;
-};
-
-int64_t read_memory(void* user, void* buffer, std::size_t size) {
-  auto* m = static_cast<Memory*>(user);
-  const std::size_t n = std::min(size, m->bytes.size() - m->at);
-  std::memcpy(buffer, m->bytes.data() + m->at, n);
-  m->at += n;
-  return static_cast<int64_t>(n);
+// The host's write function for the library's exports: the tool's output.
+int32_t write_output(void* user, const void* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(user)) == size ? 0 : 1;
 }
 
 struct ReaderCloser {
@@ -196,23 +132,39 @@ using Reader = std::unique_ptr<zrz_reader, ReaderCloser>;
 // One file being shown: where its bytes come from, and how it opens.
 class Source {
  public:
-  Source(std::string path, const DumpSettings& s) : path_(std::move(path)), settings_(s) {}
+  Source(const std::string& path, const DumpSettings& s)
+      : path_(path), input_(path.size() == 1 && path[0] == '-'), settings_(s) {}
 
-  // Reads standard input into memory (it cannot be read twice otherwise);
-  // false with a message when it fails.
+  // False with a message when the path cannot hold a worksheet.
   bool prepare(std::string& problem, int& status) {
-    if (path_ != "-") {
-      struct stat st {};
-      if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        problem = "is a folder, not a worksheet";
-        status = EXIT_OPEN_FAILED;
-        return false;
-      }
-      return true;
+    if (input_) return true;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      problem = "is a folder, not a worksheet";
+      status = EXIT_OPEN_FAILED;
+      return false;
     }
+    return true;
+  }
+
+  // Standard input kept in a temporary file, for a view that reads the
+  // worksheet more than once; false with a message when it fails.
+  bool spool(std::string& problem, int& status) {
+    if (!input_) return true;
+    const char* dir = std::getenv("TMPDIR");
+    std::string name =
+        std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/.xnv2wk1-dump-XXXXXX";
+    spool_fd_ = ::mkstemp(name.data());
+    if (spool_fd_ < 0) {
+      problem =
+          std::string("cannot keep standard input in a temporary file: ") + std::strerror(errno);
+      status = EXIT_OPEN_FAILED;
+      return false;
+    }
+    ::unlink(name.c_str());
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         problem = std::string("cannot read the worksheet: ") + std::strerror(errno);
@@ -220,10 +172,27 @@ class Source {
         return false;
       }
       if (n == 0) break;
-      memory_.bytes.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(spool_fd_, buffer + done, static_cast<std::size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          problem = std::string("cannot keep standard input in a temporary file: ") +
+                    std::strerror(errno);
+          status = EXIT_WRITE_FAILED;
+          return false;
+        }
+        done += w;
+      }
     }
+    path_ = "/dev/fd/" + std::to_string(spool_fd_);
+    input_ = false;
     return true;
   }
+  ~Source() {
+    if (spool_fd_ >= 0) ::close(spool_fd_);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
 
   zrz_error open(Reader& reader) {
     zrz_reader_options o;
@@ -232,9 +201,8 @@ class Source {
     o.currency = settings_.currency.c_str();
     zrz_reader* r = nullptr;
     zrz_error e;
-    if (path_ == "-") {
-      memory_.at = 0;
-      e = zrz_reader_open_function(read_memory, &memory_, &o, &r);
+    if (input_) {
+      e = zrz_reader_open_function(read_input, nullptr, &o, &r);
     } else {
       errno = 0;
       e = zrz_reader_open(path_.c_str(), &o, &r);
@@ -248,9 +216,10 @@ class Source {
 
  private:
   std::string path_;
+  bool input_;  // standard input, read as it comes
   const DumpSettings& settings_;
-  Memory memory_;
   int open_errno_ = 0;
+  int spool_fd_ = -1;  // standard input's temporary file
 };
 
 // ---- views ----------------------------------------------------------------
@@ -272,87 +241,67 @@ std::string page_line(const char* what, const char* text) {
   return std::string(what) + ": " + text + "\n";
 }
 
-std::string render_grid(const std::vector<GridCell>& cells, const zrz_reader* reader,
-                        const DumpSettings& s) {
-  const zrz_sheet_facts* f = zrz_reader_facts(reader);
-  std::string out;
-  if (f->header[0] != '\0') out += page_line("Header", f->header);
-  if (cells.empty()) {
-    out += "(no cells)\n";
-    if (f->footer[0] != '\0') out += page_line("Footer", f->footer);
-    return out;
-  }
-  unsigned max_row = 0, max_column = 0;
-  std::map<unsigned, std::map<unsigned, const GridCell*>> rows;
-  for (const GridCell& c : cells) {
-    rows[c.row][c.column] = &c;
-    max_row = std::max(max_row, c.row);
-    max_column = std::max(max_column, c.column);
-  }
-  std::vector<std::size_t> width(max_column + 1, DEFAULT_WIDTH);
-  for (unsigned c = 0; c <= max_column; ++c) {
-    const uint8_t w = zrz_reader_column_width(reader, static_cast<uint16_t>(c));
-    if (w != 0) width[c] = w;
-  }
-  if (s.fit) {
-    for (const GridCell& c : cells) width[c.column] = std::max(width[c.column], c.text.size() + 1);
-  }
-  std::vector<std::size_t> start(width.size() + 1, 0);
-  for (std::size_t i = 0; i < width.size(); ++i) start[i + 1] = start[i] + width[i];
+// The grid's columns: their widths (COLW1, or as wide as the widest value
+// with --fit), where each starts, and the row numbers' gutter, known from a
+// first reading of the whole worksheet.
+struct GridLayout {
+  std::vector<std::size_t> width;
+  std::vector<std::size_t> start;
+  std::size_t gutter = 0;
+  unsigned max_row = 0;
+};
 
-  const std::size_t gutter = std::to_string(max_row + 1).size() + 1;
-  std::u32string letters(gutter, U' ');
-  for (std::size_t c = 0; c < width.size(); ++c) {
+std::string letters_line(const GridLayout& g) {
+  std::u32string letters(g.gutter, U' ');
+  for (std::size_t c = 0; c < g.width.size(); ++c) {
     const std::string name = column_letters(static_cast<unsigned>(c));
     const std::u32string name32(name.begin(), name.end());
-    const std::size_t room = width[c];
+    const std::size_t room = g.width[c];
     const std::size_t left = room > name32.size() ? (room - name32.size()) / 2 : 0;
-    put(letters, gutter + start[c] + left, name32.substr(0, std::max<std::size_t>(room, 1)));
+    put(letters, g.gutter + g.start[c] + left, name32.substr(0, std::max<std::size_t>(room, 1)));
   }
-  out += rstrip(utf8(letters)) + "\n";
+  return rstrip(utf8(letters)) + "\n";
+}
 
-  for (unsigned r = 0; r <= max_row; ++r) {
-    const std::string number = std::to_string(r + 1);
-    const std::string lead = std::string(gutter - 1 - number.size(), ' ') + number + " ";
-    std::u32string line(lead.begin(), lead.end());
-    const auto found = rows.find(r);
-    if (found != rows.end()) {
-      const auto& row = found->second;
-      std::u32string cells_line(start.back(), U' ');
-      for (auto it = row.begin(); it != row.end(); ++it) {
-        const GridCell& c = *it->second;
-        const std::size_t w = width[c.column];
-        const std::size_t at = start[c.column];
-        if (!c.text_like) {
-          const std::u32string& text = s.fit ? c.text : c.fitted;
-          put(cells_line, at + (w - 1 - std::min(w - 1, text.size())), text);
-          continue;
-        }
-        const std::u32string& text = c.text;
-        if (c.prefix == '"') {
-          const std::u32string shown = text.size() > w ? text.substr(text.size() - w) : text;
-          put(cells_line, at + w - shown.size(), shown);
-        } else if (c.prefix == '^') {
-          const std::u32string shown = text.substr(0, w);
-          put(cells_line, at + (w - shown.size()) / 2, shown);
-        } else if (c.prefix == '\\') {
-          std::u32string fill;
-          while (!text.empty() && fill.size() < w) fill += text;
-          put(cells_line, at, fill.substr(0, w));
-        } else {
-          // A left-aligned label runs on over the empty cells to its right.
-          const auto next = std::next(it);
-          const std::size_t room =
-              next == row.end() ? std::u32string::npos : start[next->first] - at;
-          put(cells_line, at, text.substr(0, room));
-        }
+// One row's line; row holds its cells by column.
+std::string grid_row(unsigned r, const std::map<unsigned, GridCell>* row, const GridLayout& g,
+                     const DumpSettings& s) {
+  const std::string number = std::to_string(r + 1);
+  const std::string lead = std::string(g.gutter - 1 - number.size(), ' ') + number + " ";
+  std::u32string line(lead.begin(), lead.end());
+  if (row != nullptr) {
+    std::u32string cells_line(g.start.back(), U' ');
+    for (auto it = row->begin(); it != row->end(); ++it) {
+      const GridCell& c = it->second;
+      const std::size_t w = g.width[c.column];
+      const std::size_t at = g.start[c.column];
+      if (!c.text_like) {
+        const std::u32string& text = s.fit ? c.text : c.fitted;
+        put(cells_line, at + (w - 1 - std::min(w - 1, text.size())), text);
+        continue;
       }
-      line += cells_line;
+      const std::u32string& text = c.text;
+      if (c.prefix == '"') {
+        const std::u32string shown = text.size() > w ? text.substr(text.size() - w) : text;
+        put(cells_line, at + w - shown.size(), shown);
+      } else if (c.prefix == '^') {
+        const std::u32string shown = text.substr(0, w);
+        put(cells_line, at + (w - shown.size()) / 2, shown);
+      } else if (c.prefix == '\\') {
+        std::u32string fill;
+        while (!text.empty() && fill.size() < w) fill += text;
+        put(cells_line, at, fill.substr(0, w));
+      } else {
+        // A left-aligned label runs on over the empty cells to its right.
+        const auto next = std::next(it);
+        const std::size_t room =
+            next == row->end() ? std::u32string::npos : g.start[next->first] - at;
+        put(cells_line, at, text.substr(0, room));
+      }
     }
-    out += rstrip(utf8(line)) + "\n";
+    line += cells_line;
   }
-  if (f->footer[0] != '\0') out += page_line("Footer", f->footer);
-  return out;
+  return rstrip(utf8(line)) + "\n";
 }
 
 GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
@@ -363,6 +312,11 @@ GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
   g.prefix = c.type == ZRZ_CELL_LABEL ? c.alignment : 0;
   if (g.text_like) {
     g.text = decode_utf8(c.text);
+    // A control character (a label's line break) takes one column as a
+    // space, so that the grid keeps its lines and columns.
+    for (char32_t& ch : g.text) {
+      if (ch < 0x20 || ch == 0x7F) ch = U' ';
+    }
   } else {
     g.text = decode_utf8(localised(c.display, s));
     g.fitted = decode_utf8(localised(c.display_fitted, s));
@@ -370,62 +324,32 @@ GridCell grid_cell(const zrz_cell& c, const DumpSettings& s) {
   return g;
 }
 
-// One cell's object, appended to o.
-void append_json_line(std::string& o, const zrz_cell& c, const std::string& file) {
-  o += '{';
-  if (!file.empty()) {
-    o += "\"file\":";
-    append_json_string(o, file);
-    o += ',';
+// A text in a record's line: control characters as C escapes ("\r\n" for
+// a label's line break), so that each record keeps one line.
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += *p;
+    }
   }
-  char position[64];
-  std::snprintf(position, sizeof position, "\"row\":%u,\"col\":%u,\"cell\":\"", c.row,
-                static_cast<unsigned>(c.column));
-  o += position;
-  o += c.name;
-  o += "\",\"type\":\"";
-  o += type_name(c);
-  o += "\",\"value\":";
-  switch (c.value_type) {
-    case ZRZ_VALUE_NUMBER:
-      o += c.number_text;
-      break;
-    case ZRZ_VALUE_TEXT:
-      append_json_string(o, std::string_view(c.text, c.text_length));
-      break;
-    case ZRZ_VALUE_ERR:
-      o += "\"ERR\",\"error\":true";
-      break;
-    case ZRZ_VALUE_NA:
-      o += "\"NA\",\"error\":true";
-      break;
-    default:
-      o += "null";
-      break;
-  }
-  o += ",\"text\":";
-  append_json_string(o, c.display);
-  o += ",\"format\":";
-  append_json_string(o, c.type == ZRZ_CELL_LABEL ? "label" : c.format_name);
-  if (c.type == ZRZ_CELL_LABEL) {
-    o += ",\"align\":\"";
-    o += alignment_name(c.alignment);
-    o += '"';
-  }
-  if (c.type == ZRZ_CELL_FORMULA) {
-    o += ",\"formula\":";
-    append_json_string(o, c.formula);
-    if (!c.formula_complete) o += ",\"formula_complete\":false";
-  }
-  if (c.date[0] != '\0') {
-    o += ",\"date\":";
-    append_json_string(o, c.date);
-  }
-  o += "}\n";
+  return out;
 }
 
-std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_sheet_facts& f,
+std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_reader* reader,
                           bool skipped) {
+  const zrz_sheet_facts& f = *zrz_reader_facts(reader);
   if (skipped) return "skipped: not read by this tool";
   auto u16 = [&](std::size_t at) {
     return static_cast<unsigned>(r.body[at] | (r.body[at + 1] << 8));
@@ -435,12 +359,12 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
     std::snprintf(format, sizeof format, "0x%02X", c->format);
     std::string fields = std::string(c->name) + "  ";
     if (c->type == ZRZ_CELL_LABEL) {
-      fields += std::string(alignment_name(c->alignment)) + " label \"" + c->text + "\"";
+      fields += std::string(alignment_name(c->alignment)) + " label \"" + escaped(c->text) + "\"";
       if (c->alignment == 0) fields += " (no prefix)";
     } else if (c->type == ZRZ_CELL_BLANK) {
       fields += std::string("blank, format ") + format + " " + c->format_name;
     } else if (r.type == 0x33) {
-      fields += std::string("string result \"") + c->text + "\" of the formula before it";
+      fields += std::string("string result \"") + escaped(c->text) + "\" of the formula before it";
     } else {
       const bool integer = r.type == 0x0D;
       const bool formula = c->type == ZRZ_CELL_FORMULA;
@@ -458,12 +382,16 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
     return fields;
   }
   switch (r.type) {
-    case 0x00: {
+    case 0x00:
+    case 0xFF: {  // 0xFF: Microsoft Works for Windows's first record
       if (r.length < 2) return {};
       char text[64];
       std::snprintf(text, sizeof text, "version 0x%04X", u16(0));
       std::string fields = text;
-      if (u16(0) == 0x0404) fields += ": WKS (1-2-3 release 1A)";
+      if (u16(0) == 0x0404) {
+        fields +=
+            r.type == 0xFF ? ": WKS (Microsoft Works for Windows)" : ": WKS (1-2-3 release 1A)";
+      }
       if (u16(0) == 0x0405) fields += ": WRK (Symphony 1.0)";
       if (u16(0) == 0x0406) fields += ": WK1 (1-2-3 release 2)";
       return fields;
@@ -478,7 +406,14 @@ std::string record_fields(const zrz_record& r, const zrz_cell* c, const zrz_shee
       return "column " + column_letters(u16(0)) + " width " + std::to_string(r.body[2]);
     case 0x0B: {
       if (r.length < 24) return {};
-      std::string name = "range ";
+      // The NAME record just read is the last name the reader holds.
+      const char* held = nullptr;
+      zrz_range range{};
+      std::string name;
+      if (f.names > 0 && zrz_reader_name(reader, f.names - 1, &held, &range) == ZRZ_OK) {
+        name = "name \"" + escaped(held) + "\", ";
+      }
+      name += "range ";
       name += column_letters(u16(16)) + std::to_string(u16(18) + 1) + ".." +
               column_letters(u16(20)) + std::to_string(u16(22) + 1);
       return name;
@@ -513,7 +448,8 @@ class Dump {
   int run() {
     std::string problem;
     int status = EXIT_WRITTEN;
-    if (!source_.prepare(problem, status)) {
+    if (!source_.prepare(problem, status) ||
+        (settings_.view == DumpSettings::View::grid && !source_.spool(problem, status))) {
       note(problem);
       return status;
     }
@@ -528,15 +464,12 @@ class Dump {
         e = records(reader.get());
         break;
       case DumpSettings::View::json:
-        e = json(reader.get());
-        break;
       case DumpSettings::View::csv:
       case DumpSettings::View::tsv:
-        e = table(reader, status);
-        if (status != EXIT_WRITTEN) return status;
+        e = exported(reader.get());
         break;
       case DumpSettings::View::grid:
-        e = grid(reader.get());
+        e = grid(reader.get(), status);
         break;
     }
     std::fflush(out_);
@@ -572,15 +505,6 @@ class Dump {
     return false;
   }
 
-  void mark_text(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (static_cast<unsigned char>(*p) >= 0x80) beyond_ascii_ = true;
-    }
-  }
-  void mark(const zrz_cell& c) {
-    if (has_text_value(c) && !beyond_ascii_) mark_text(c.text);
-  }
-
   zrz_error records(zrz_reader* reader) {
     write("offset    type    name        length  fields\n");
     const zrz_record* r = nullptr;
@@ -598,8 +522,7 @@ class Dump {
       std::snprintf(head, sizeof head, "0x%06llx  0x%04x  %-10s  %6u  ",
                     static_cast<unsigned long long>(r->offset), r->type,
                     name != nullptr ? name : "?", static_cast<unsigned>(r->length));
-      if (c != nullptr) mark(*c);
-      write(rstrip(head + record_fields(*r, c, f, f.skipped != skipped_before)) + "\n");
+      write(rstrip(head + record_fields(*r, c, reader, f.skipped != skipped_before)) + "\n");
     }
     write(std::to_string(count) + (count == 1 ? " record" : " records") + "\n");
     if (e != ZRZ_OK) write(std::string("stopped: ") + zrz_reader_message(reader) + "\n");
@@ -607,92 +530,97 @@ class Dump {
     return e;
   }
 
-  zrz_error json(zrz_reader* reader) {
-    const std::string file = several_ ? name_ : std::string();
-    const zrz_cell* c = nullptr;
-    zrz_error e;
-    std::string lines;
-    while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
-      mark(*c);
-      append_json_line(lines, *c, file);
-      if (lines.size() >= 1 << 16) {
-        write(lines);
-        lines.clear();
-      }
-    }
-    write(lines);
-    return e;
+  // CSV, TSV and JSON Lines: the library's exports.
+  zrz_error exported(zrz_reader* reader) {
+    std::fflush(out_);
+    zrz_export_options o;
+    zrz_export_options_init(&o);
+    o.view = settings_.view == DumpSettings::View::json  ? ZRZ_EXPORT_JSON_LINES
+             : settings_.view == DumpSettings::View::tsv ? ZRZ_EXPORT_TSV
+                                                         : ZRZ_EXPORT_CSV;
+    o.date_serials = settings_.date_serials ? 1 : 0;
+    o.formula_text = settings_.formula_text ? 1 : 0;
+    if (several_) o.file = name_.c_str();
+    return zrz_reader_export(reader, &o, write_output, out_);
   }
 
-  zrz_error grid(zrz_reader* reader) {
-    std::vector<GridCell> cells;
+  // The grid in bounded memory: a first reading finds the rows, the columns
+  // and their widths; the rows are then drawn in order, one held at a time
+  // when the worksheet gives them in order, else a band of rows per further
+  // reading (Lotus 1-2-3 saves its cells column by column).
+  zrz_error grid(zrz_reader* reader, int& status) {
+    static constexpr uint64_t BAND_BYTES = uint64_t{64} << 20;
+    unsigned max_row = 0, max_column = 0, last_row = 0;
+    bool any = false, ordered = true;
+    std::vector<uint64_t> cost;               // the memory a row's cells take, about
+    std::vector<std::size_t> widest(256, 0);  // the longest value of a column
     const zrz_cell* c = nullptr;
     zrz_error e;
     while ((e = zrz_reader_next(reader, &c)) == ZRZ_OK && c != nullptr) {
       if (c->type == ZRZ_CELL_BLANK) continue;
-      mark(*c);
-      cells.push_back(grid_cell(*c, settings_));
+      const bool text_like = has_text_value(*c);
+      const std::size_t shown = characters(text_like ? c->text : c->display);
+      const std::size_t fitted = text_like ? 0 : characters(c->display_fitted);
+      if (any && c->row < last_row) ordered = false;
+      last_row = c->row;
+      any = true;
+      max_row = std::max(max_row, c->row);
+      max_column = std::max<unsigned>(max_column, c->column);
+      widest[c->column] = std::max(widest[c->column], shown);
+      if (cost.size() <= c->row) cost.resize(c->row + std::size_t{1}, 0);
+      cost[c->row] += sizeof(GridCell) + 64 + 4 * (shown + fitted);
     }
-    write(render_grid(cells, reader, settings_));
-    return e;
-  }
+    const zrz_sheet_facts* f = zrz_reader_facts(reader);
+    if (f->header[0] != '\0') write(page_line("Header", f->header));
+    if (!any) {
+      write("(no cells)\n");
+      if (f->footer[0] != '\0') write(page_line("Footer", f->footer));
+      return e;
+    }
+    GridLayout g;
+    g.max_row = max_row;
+    g.width.assign(max_column + std::size_t{1}, DEFAULT_WIDTH);
+    for (unsigned col = 0; col <= max_column; ++col) {
+      const uint8_t w = zrz_reader_column_width(reader, static_cast<uint16_t>(col));
+      if (w != 0) g.width[col] = w;
+      if (settings_.fit && widest[col] > 0) g.width[col] = std::max(g.width[col], widest[col] + 1);
+    }
+    g.start.assign(g.width.size() + 1, 0);
+    for (std::size_t i = 0; i < g.width.size(); ++i) g.start[i + 1] = g.start[i] + g.width[i];
+    g.gutter = std::to_string(max_row + 1).size() + 1;
+    write(letters_line(g));
 
-  // CSV and TSV: the rectangle from A1 to the last row and column used. A
-  // first pass finds the last column and whether the rows come in order;
-  // then rows in order stream out one at a time, others are gathered.
-  zrz_error table(Reader& reader, int& status) {
-    const char separator = settings_.view == DumpSettings::View::tsv ? '\t' : ',';
-    unsigned columns = 0;
-    bool ordered = true;
-    bool any = false;
-    {
-      const zrz_cell* c = nullptr;
-      unsigned last_row = 0;
-      while (zrz_reader_next(reader.get(), &c) == ZRZ_OK && c != nullptr) {
-        if (c->type == ZRZ_CELL_BLANK) continue;
-        columns = std::max(columns, c->column + 1U);
-        if (any && c->row < last_row) ordered = false;
-        last_row = c->row;
-        any = true;
-      }
-    }
-    reader.reset();
-    if (!open(reader, status)) return ZRZ_ERROR_READ_FAILED;
-    std::map<unsigned, std::map<unsigned, std::string>> rows;
-    unsigned next_row = 0;  // the first row not yet written
-    auto flush_to = [&](unsigned end) {
-      for (; next_row < end; ++next_row) {
-        const auto found = rows.find(next_row);
-        std::string line;
-        for (unsigned col = 0; col < columns; ++col) {
-          if (col > 0) line += separator;
-          if (found == rows.end()) continue;
-          const auto cell = found->second.find(col);
-          if (cell != found->second.end()) line += quoted(cell->second, separator);
+    for (unsigned first = 0; first <= max_row;) {
+      unsigned end = first + 1;  // the band [first, end)
+      uint64_t bytes = cost[first];
+      while (!ordered && end <= max_row && bytes + cost[end] <= BAND_BYTES) bytes += cost[end++];
+      if (ordered) end = max_row + 1;
+      Reader again;
+      if (!open(again, status)) return e;
+      std::map<unsigned, std::map<unsigned, GridCell>> rows;
+      unsigned next = first;  // the first row not yet drawn
+      const auto draw_to = [&](unsigned to) {
+        for (; next < to; ++next) {
+          const auto found = rows.find(next);
+          write(grid_row(next, found == rows.end() ? nullptr : &found->second, g, settings_));
+          if (found != rows.end()) rows.erase(found);
         }
-        write(line + "\n");
-        if (found != rows.end()) rows.erase(found);
+      };
+      while (zrz_reader_next(again.get(), &c) == ZRZ_OK && c != nullptr) {
+        if (c->type == ZRZ_CELL_BLANK || c->row < first || c->row >= end) continue;
+        if (ordered && c->row > next) draw_to(c->row);
+        rows[c->row][c->column] = grid_cell(*c, settings_);
       }
-    };
-    const zrz_cell* c = nullptr;
-    zrz_error e;
-    unsigned last = 0;
-    while ((e = zrz_reader_next(reader.get(), &c)) == ZRZ_OK && c != nullptr) {
-      if (c->type == ZRZ_CELL_BLANK) continue;
-      mark(*c);
-      if (ordered && c->row > next_row) flush_to(c->row);
-      rows[c->row][c->column] = field_of(*c, settings_);
-      last = std::max(last, c->row + 1U);
+      draw_to(end);
+      first = end;
     }
-    if (any) flush_to(last);
+    if (f->footer[0] != '\0') write(page_line("Footer", f->footer));
     return e;
   }
 
   int finish(zrz_reader* reader, zrz_error e) {
     const zrz_sheet_facts& f = *zrz_reader_facts(reader);
-    mark_text(f.header);
-    mark_text(f.footer);
-    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && beyond_ascii_) {
+    if (settings_.charset == ZRZ_READER_CHARSET_AUTO && f.texts_beyond_ascii > 0) {
       remark(f.charset == ZRZ_READER_CHARSET_LATIN1
                  ? "its labels are read as Latin-1, as a 2.x document conversion writes them "
                    "(--charset cp437 or cp850 reads them otherwise)"
@@ -715,6 +643,14 @@ class Dump {
       remark("skipped " + count(f.skipped, "record", "records") + " it does not read: " + kinds);
     }
     if (e == ZRZ_OK) return EXIT_WRITTEN;
+    if (e == ZRZ_ERROR_WRITE_FAILED) {
+      note(std::string("cannot write the output: ") + std::strerror(errno));
+      return EXIT_WRITE_FAILED;
+    }
+    if (e == ZRZ_ERROR_NO_MEMORY && zrz_reader_message(reader)[0] == '\0') {
+      note("not enough memory");
+      return EXIT_NO_MEMORY;
+    }
     if (!records_view_) note(zrz_reader_message(reader));
     return e == ZRZ_ERROR_NO_MEMORY ? EXIT_NO_MEMORY : EXIT_READ_FAILED;
   }
@@ -726,7 +662,6 @@ class Dump {
   std::FILE* err_;
   bool several_;
   Source source_;
-  bool beyond_ascii_ = false;
   bool records_view_ = false;
 };
 
@@ -751,7 +686,15 @@ int run_dump(const std::vector<std::string>& paths, const DumpSettings& settings
              std::FILE* err) {
   int status = EXIT_WRITTEN;
   for (const std::string& path : paths) {
-    const int s = Dump(path, settings, out, err, paths.size() > 1).run();
+    int s;
+    try {
+      s = Dump(path, settings, out, err, paths.size() > 1).run();
+    } catch (const std::bad_alloc&) {
+      // The grid and the records view hold what they show in the tool.
+      std::fflush(out);
+      std::fprintf(err, "%s\n", message(display_name(path) + ": not enough memory").c_str());
+      s = EXIT_NO_MEMORY;
+    }
     if (status == EXIT_WRITTEN) status = s;
   }
   return status;

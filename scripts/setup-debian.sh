@@ -13,7 +13,7 @@ packages=(
   libboost-context-dev libgtest-dev libgmock-dev libbenchmark-dev
   libwps-tools gnumeric
   python3 python3-venv python3-pip python3-setuptools python3-wheel
-  python3-pytest python3-pandas python3-distributed parallel
+  python3-pytest python3-pandas python3-distributed python3-build python3-mypy parallel
   tzdata distro-info-data python3-vega-datasets
 )
 

@@ -542,10 +542,11 @@ TEST_F(CliText, FieldsBecomeWhatTheyWhollyAre) {
 
 TEST_F(CliText, FormulasOnlyWithTheOptionAndWhatDoesNotCompileStaysALabel) {
   const std::string in = write("f.csv", "a,b,c\n1,2,=SUM(A2:B2)\n3,4,=FOO(1)\n");
-  // FORMULA in C2, format GENERAL, cached 0: A2..B2 is -2 and -1 columns away.
+  // FORMULA in C2, format GENERAL, cached 0: A2..B2 is -2 and -1 columns away
+  // (fe 80, ff 80: the offset in the low byte).
   const std::string formula = bytes(
       "10 00 1b 00 f1 02 00 01 00 00 00 00 00 00 00 00 00 0c 00"
-      "02 fe bf 00 80 ff bf 00 80 50 01 03");
+      "02 fe 80 00 80 ff 80 00 80 50 01 03");
   const std::string kept = "'=SUM(A2:B2)";
   const Finished plain = cli({in, path("plain.wk1")});
   ASSERT_EQ(plain.status, 0) << plain.err;
@@ -769,7 +770,16 @@ TEST_F(CliTableFiles, AnyAddressSpaceLimitEndsWithStatus8OrTheWorksheet) {
     const std::string command = "ulimit -v " + std::to_string(kb) + " && exec " + CLI +
                                 " -q --sheet-rows 1000 " + path("f.tsv") + " " + path("o.wk1");
     const Finished r = Child({"/bin/sh", "-c", command}, "").finish();
-    ASSERT_EQ(r.signal, 0) << kb << " kB: " << r.err;
+    if (r.signal != 0) {
+      // Under so small a limit the dynamic loader itself may fall over
+      // while it sets up the process, before any of the tool's code runs
+      // (a hardened, immediately bound build does so near 6 MB): the same
+      // limit then kills --version too, which does nothing else. Any
+      // other crash is the tool's.
+      const std::string bare = "ulimit -v " + std::to_string(kb) + " && exec " + CLI + " --version";
+      ASSERT_NE(Child({"/bin/sh", "-c", bare}, "").finish().signal, 0) << kb << " kB: " << r.err;
+      continue;
+    }
     if (r.status == 0) {
       written = true;
       EXPECT_EQ(cells_of(read_file(path("o.wk1"))).size(), 2000u);  // 1,000 rows of 2
@@ -1445,11 +1455,13 @@ TEST_F(CliDump, ShowsEveryNumberFormatAsLotusDoes) {
 }
 
 TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
+  const std::string total = std::string("TOTAL") + std::string(11, '\0');
   const std::string known = width(1, 15) +
                             record(0x28, le16(1) + le16(76) + le16(66) + le16(2) + le16(2)) +
                             text(0, 0, "'a") + number(1, 0, 0x80, 2);
   const std::string unknown = record(0x07, std::string(31, '\0')) + record(0x02, "\xff") +
-                              record(0x07, std::string(31, '\0'));
+                              record(0x07, std::string(31, '\0')) +
+                              record(0x0B, total + le16(1) + le16(0) + le16(2) + le16(1));
   const std::string full = worksheet(known + unknown);
   write("u.wk1", full);
   Finished r = cli({"dump", "--records", path("u.wk1")});
@@ -1458,8 +1470,9 @@ TEST_F(CliDump, ListsRecordsAndSaysWhatItSkipsOrWhereTheFileEnds) {
        {"0x000000  0x0000  BOF              2  version 0x0406: WK1 (1-2-3 release 2)\n",
         "0x000006  0x0008  COLW1            3  column B width 15\n",
         "0x00000d  0x0028  MARGINS         10  left 1, right 76, page length 66, top 2, bottom 2\n",
-        "A1  left label \"a\"\n", "B1  number 2, format 0x80 fixed, 0 decimals: 2\n",
-        "0x0007  WINDOW1         31  skipped: not read by this tool\n", "9 records\n"}) {
+        "0x000b  NAME            24  name \"TOTAL\", range B1..C2\n", "A1  left label \"a\"\n",
+        "B1  number 2, format 0x80 fixed, 0 decimals: 2\n",
+        "0x0007  WINDOW1         31  skipped: not read by this tool\n", "10 records\n"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
   r = cli({"dump", path("u.wk1")});
@@ -1557,6 +1570,48 @@ TEST_F(CliDump, WritesJsonLinesAndTablesWithIsoDatesAndFormulas) {
   EXPECT_EQ(r.out.find("{\"file\":\"" + small + "\",\"row\":0"), 0u) << r.out;
 }
 
+TEST_F(CliDump, JsonLinesReadBackByPythonAsTheLabelsBytes) {
+  // Each line read by Python's json module, its file name and label text
+  // turned back into bytes ("surrogateescape" restores a byte that is no
+  // UTF-8) and printed in hex: the bytes the worksheet and the name hold.
+  struct Case {
+    const char* what;
+    std::string label;  // after the prefix
+    const char* charset;
+  };
+  const std::vector<Case> cases = {
+      {"backslash, quote, controls", "a\\b\"c\x01\x1f\td\r\ne\\", "cp437"},
+      {"bytes of no UTF-8 character", "caf\x82 \xC3\xA9 \xED\xA0\x80 \xFF\\", "raw"},
+  };
+  const auto hex = [](const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (const char c : bytes) {
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+      out += two;
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = path("d\xE9j\xE0.wk1");
+    write("d\xE9j\xE0.wk1", worksheet(text(0, 0, "'" + c.label)));
+    const Finished r = cli({"dump", "--json", "--charset", c.charset, name, name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    write("lines.jsonl", r.out);
+    const std::string command =
+        "/usr/bin/python3 -c 'import json, sys\n"
+        "for line in open(sys.argv[1], encoding=\"utf-8\"):\n"
+        "  o = json.loads(line)\n"
+        "  print(o[\"file\"].encode(\"utf-8\", \"surrogateescape\").hex(), "
+        "o[\"value\"].encode(\"utf-8\", \"surrogateescape\").hex())' " +
+        path("lines.jsonl") + " > " + path("lines.hex");
+    ASSERT_EQ(std::system(command.c_str()), 0) << r.out;
+    const std::string line = hex(name) + " " + hex(c.label) + "\n";
+    EXPECT_EQ(read_file(path("lines.hex")), line + line) << r.out;
+  }
+}
+
 // ---- dump against libwps and Gnumeric ------------------------------------------
 
 // The non-empty cells of a CSV text by row and column.
@@ -1596,6 +1651,25 @@ void expect_agreement(const std::map<std::pair<std::size_t, std::size_t>, std::s
       EXPECT_EQ(mine, other->second) << reader << " row " << at.first << " column " << at.second;
     }
   }
+}
+
+TEST_F(CliDump, ALabelsLineBreakIsALineBreakInEveryCodePageAsGnumericReadsIt) {
+  ZRZ_REQUIRE(missing_tools({"ssconvert"}));
+  // Lotus stores a label of several lines with CR LF between them.
+  const std::string sheet =
+      write("lines.wk1", worksheet(record(0x06, le16(0) + le16(0) + le16(1) + le16(0)) +
+                                   text(0, 0, "'one\r\ntwo") + text(1, 0, "'tab\there")));
+  const auto gnumeric = parse_csv(gnumeric_csv(sheet));
+  ASSERT_EQ(gnumeric.size(), 1u);
+  ASSERT_EQ(gnumeric[0].size(), 2u);
+  EXPECT_EQ(gnumeric[0][0], "one\r\ntwo");
+  for (const char* charset : {"cp437", "cp850", "latin1"}) {
+    const Finished r = cli({"dump", "--csv", "--charset", charset, sheet});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parse_csv(r.out), gnumeric) << charset;
+  }
+  // The grid keeps its lines: a control character takes its column as a space.
+  EXPECT_EQ(cli({"dump", sheet}).out, "      A        B\n1 one  two tab here\n");
 }
 
 TEST_F(CliDump, ReadsEveryWorksheetTheSuiteWritesAsLibwpsAndGnumericDo) {

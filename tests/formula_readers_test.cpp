@@ -5,6 +5,7 @@
 // values are computed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -222,5 +223,153 @@ TEST_F(FormulaReaders, GnumericRecalculatesThemToWhatTheyMean) {
   expect_values(rows, "Gnumeric", true);
 }
 
+// References left and right of their cell, near and as far as a relative
+// column reaches, rows down as far as a relative row reaches, and formulas
+// at the compiler's other limits: each recalculated by both readers to the
+// value computed here. Row 3 holds the numbers 1 to 256, one a column.
+// Gnumeric reads no relative row above its cell right (a sign and 12 bits
+// of magnitude, where LibreOffice and real worksheets have a two's
+// complement): references up are LibreOffice's only.
+struct Reach {
+  uint16_t column;  // of the formula, in row 2
+  std::string text;
+  double value;
+  bool gnumeric = true;
+};
+
+std::string column_name(int column) {
+  std::string name;
+  if (column >= 26) name += static_cast<char>('A' + column / 26 - 1);
+  return name + static_cast<char>('A' + column % 26);
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::vector<Reach>& reaches() {
+  static const std::vector<Reach> all = [] {
+    std::vector<Reach> r;
+    // Own column, offsets to the row below.
+    const struct {
+      int own;
+      int offset;
+    } references[] = {{2, -2},    {3, 1},      {30, -8},  {32, 8},     {128, -128},
+                      {127, 127}, {199, -128}, {200, -8}, {198, 56},   {255, -128},
+                      {254, -1},  {0, 127},    {1, 1},    {100, -100}, {60, 100}};
+    for (const auto& k : references) {
+      const int target = k.own + k.offset;
+      r.push_back({static_cast<uint16_t>(k.own), "+" + column_name(target) + "3", target + 1.0});
+    }
+    // References left and right in one formula, and one up (A1 holds 42).
+    r.push_back({31, "+W3-AA3*2+AF3", 23 - 27 * 2 + 32});
+    r.push_back({19, "+A1*2+T3", 84 + 20, false});
+    // A row 4095 below: DZ4097 holds 4097 (written below).
+    r.push_back({129, "+DZ4097", 4097});
+    // The other limits: 98 deep, 7999 parts, 127 arguments.
+    r.push_back({11, std::string(98, '(') + "1" + std::string(98, ')'), 1});
+    r.push_back({12, std::string(98, '-') + "1", 1});
+    r.push_back({13, repeated("@ABS(", 97) + "-1" + std::string(97, ')'), 1});
+    r.push_back({14, "1" + repeated("+1", 3999), 4000});
+    r.push_back({15, "(1)" + repeated("+(1)", 1999), 2000});
+    r.push_back({16, "@SUM(1" + repeated(",1", 126) + ")", 127});
+    r.push_back({17, "=SUM(1" + repeated(",1", 126) + ")", 127});
+    r.push_back({18, "2^-1" + repeated("^-1", 48), 0.5});
+    return r;
+  }();
+  return all;
+}
+
+class FormulaReach : public ::testing::Test {
+ protected:
+  std::string write_sheet() {
+    const std::string path = dir_.file("reach.wk1").string();
+    zrz_worksheet* ws = nullptr;
+    EXPECT_EQ(zrz_worksheet_open(path.c_str(), nullptr, &ws), ZRZ_OK);
+    EXPECT_EQ(zrz_worksheet_write_number(ws, 0, 0, 42, nullptr), ZRZ_OK);
+    std::vector<Reach> row = reaches();
+    std::sort(row.begin(), row.end(),
+              [](const Reach& a, const Reach& b) { return a.column < b.column; });
+    for (const Reach& k : row) {
+      EXPECT_EQ(zrz_worksheet_write_formula(ws, 1, k.column, k.text.c_str(), 0.0, nullptr), ZRZ_OK)
+          << k.text.substr(0, 40) << ": " << zrz_worksheet_formula_error_message(ws);
+    }
+    for (uint16_t c = 0; c < 256; ++c) {
+      EXPECT_EQ(zrz_worksheet_write_number(ws, 2, c, c + 1.0, nullptr), ZRZ_OK);
+    }
+    EXPECT_EQ(zrz_worksheet_write_number(ws, 4096, 129, 4097, nullptr), ZRZ_OK);
+    EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+    return path;
+  }
+
+  static void expect_values(const std::vector<std::vector<std::string>>& rows, const char* reader,
+                            bool gnumeric) {
+    ASSERT_GE(rows.size(), 2u) << reader;
+    for (const Reach& k : reaches()) {
+      if (gnumeric && !k.gnumeric) continue;
+      ASSERT_GT(rows[1].size(), k.column) << reader;
+      EXPECT_EQ(rows[1][k.column], number_text(k.value))
+          << reader << ": " << column_name(k.column) << "2 " << k.text.substr(0, 40);
+    }
+  }
+
+  static std::string number_text(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(FormulaReach, TheCompilerRefusesWhatLibreOfficeReadsAsAnotherCell) {
+  // GR2 naming A1 is 199 columns left; DY1 from A2 128 right; a row 4096
+  // down; 99 deep; 8001
+  // parts; 128 arguments.
+  const struct {
+    uint32_t row;
+    uint16_t column;
+    std::string text;
+    zrz_error error;
+  } refused[] = {
+      {1, 199, "+A1", ZRZ_ERROR_BAD_REFERENCE},
+      {1, 0, "+DY1", ZRZ_ERROR_BAD_REFERENCE},
+      {1, 0, "+A4098", ZRZ_ERROR_BAD_REFERENCE},
+      {1, 0, std::string(99, '(') + "1" + std::string(99, ')'), ZRZ_ERROR_FORMULA_TOO_LONG},
+      {1, 0, "1" + repeated("+1", 4000), ZRZ_ERROR_FORMULA_TOO_LONG},
+      {1, 0, "@SUM(1" + repeated(",1", 127) + ")", ZRZ_ERROR_ARGUMENT_COUNT},
+  };
+  zrz_worksheet* ws = nullptr;
+  ASSERT_EQ(zrz_worksheet_open(dir_.file("refused.wk1").string().c_str(), nullptr, &ws), ZRZ_OK);
+  for (const auto& k : refused) {
+    EXPECT_EQ(zrz_worksheet_write_formula(ws, k.row, k.column, k.text.c_str(), 0.0, nullptr),
+              k.error)
+        << k.text.substr(0, 40);
+    EXPECT_NE(std::string(zrz_worksheet_formula_error_message(ws)).find("LibreOffice"),
+              std::string::npos)
+        << zrz_worksheet_formula_error_message(ws);
+  }
+  // Written absolute, the column reaches.
+  EXPECT_EQ(zrz_worksheet_write_formula(ws, 1, 199, "+$A1", 0.0, nullptr), ZRZ_OK);
+  EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+}
+
+TEST_F(FormulaReach, LibreOfficeRecalculatesThemToWhatTheyMean) {
+  ZRZ_REQUIRE(missing_tools({"soffice"}));
+  expect_values(parse_csv(libreoffice_csv(write_sheet(), dir_.path().string())), "LibreOffice",
+                false);
+}
+
+TEST_F(FormulaReach, GnumericRecalculatesThemToWhatTheyMean) {
+  ZRZ_REQUIRE(missing_tools({"ssconvert"}));
+  const std::string path = write_sheet();
+  expect_values(parse_csv(run_command(
+                    "ssconvert --recalc -O format=raw --export-type=Gnumeric_stf:stf_assistant '" +
+                    path + "' fd://1 2>/dev/null")),
+                "Gnumeric", true);
+}
 }  // namespace
 }  // namespace zrz::testing

@@ -1,6 +1,7 @@
 // Formula code to Lotus text: the bytes are written out by hand from the
 // record layout (reverse Polish, little-endian words, bit 15 of a
-// coordinate for a relative offset), the texts as Lotus 1-2-3 shows them.
+// coordinate for a relative offset) or copied from real worksheets, the
+// texts as Lotus 1-2-3 shows them (and as LibreOffice reads the real ones).
 #include "toolkit/formulas/formula_text.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,27 @@ TEST(Decompile, GivesLotusTextForOperandsReferencesAndParentheses) {
       {"01 02 80 03 00 03", 0, 0, "+C$4"},
       // The far corner, absolute: $IV$16384, the highest absolute row.
       {"01 ff 00 ff 3f 03", 0, 0, "+$IV$16384"},
-      // Relative to far below: A65536 from A65535 (+1), from A1 in IV8192.
+      // A relative column in both forms of real worksheets: the offset in
+      // the low byte (80 fe: 2 left), or in 14 bits (bf fe); the column
+      // wraps at 256 (IV from A is 1 left, A from IV 1 right).
+      {"01 fe 80 00 80 01 ff 80 00 80 0b 03", 1, 2, "+A2*B2"},
+      {"01 f8 80 00 80 05 00 00 13 01 f8 80 00 80 17 01 fc 80 00 80 0a 05 0f 27 08 3b 03", 1, 30,
+       "@IF(W2>0,+W2-AA2,-9999)"},
+      {"01 f5 bf 00 80 01 f5 bf 01 80 0e 01 f6 bf 00 80 01 f6 bf 01 80 0e 14 03", 2, 13,
+       "+C3=C4#AND#D3=D4"},
+      {"01 ff 80 00 80 03", 0, 0, "+IV1"},
+      {"01 01 80 00 80 03", 0, 255, "+A1"},
+      {"01 01 bf 00 80 03", 0, 255, "+A1"},
+      {"01 7f 80 00 80 03", 0, 0, "+DX1"},
+      {"01 80 80 00 80 03", 0, 128, "+A1"},
+      // A relative row: 13 bits, bit 12 the sign (bit 13 as LibreOffice
+      // and Gnumeric read it: passed over). One row up in 14 bits (ff bf)
+      // and in 13 (ff 9f); 4096 up, 4095 down; A65536 from A65535.
+      {"01 00 80 ff bf 03", 10, 0, "+A10"},
+      {"01 00 80 ff 9f 03", 10, 0, "+A10"},
+      {"01 00 80 00 b0 03", 4096, 0, "+A1"},
+      {"01 00 80 ff 8f 03", 0, 0, "+A4096"},
       {"01 00 80 01 80 03", 65534, 0, "+A65536"},
-      {"01 01 bf 01 a0 03", 8191, 255, "+A1"},
       // Numbers: integers, doubles (0.5, 1e20), a negative integer.
       {"05 2a 00 03", 0, 0, "42"},
       {"00 00 00 00 00 00 00 e0 3f 03", 0, 0, "0.5"},
@@ -91,7 +110,7 @@ TEST(Decompile, AddsTheParenthesesThatTheOrderOfOperationsNeeds) {
       // A sign at the end of a left operand would take in what follows.
       {"05 01 00 05 02 00 08 0d 05 03 00 0d 03", "(1^-2)^3"},
       {"05 01 00 05 02 00 16 0b 05 03 00 09 03", "(1*#NOT#2)+3"},
-      {"05 01 00 05 02 00 0e 16 03", "+#NOT#1=2"},
+      {"05 01 00 05 02 00 0e 16 03", "#NOT#1=2"},
       {"05 01 00 16 05 02 00 0e 03", "(#NOT#1)=2"},
       {"05 01 00 05 02 00 15 05 03 00 14 03", "1#OR#2#AND#3"},
       {"05 01 00 05 02 00 05 03 00 14 15 03", "1#OR#(2#AND#3)"},
@@ -100,7 +119,9 @@ TEST(Decompile, AddsTheParenthesesThatTheOrderOfOperationsNeeds) {
       {"05 01 00 05 02 00 09 05 03 00 12 03", "1+2<3"},
       {"05 01 00 05 02 00 12 05 03 00 09 03", "(1<2)+3"},
       {"05 01 00 05 02 00 18 05 03 00 0e 03", "(1&2)=3"},
-      {"05 01 00 17 03", "++1"},
+      // A unary plus in front is the + that marks a value.
+      {"05 01 00 17 03", "+1"},
+      {"05 01 00 17 08 03", "-+1"},
       {"05 01 00 08 08 03", "--1"},
   };
   for (const Case& k : cases) {
@@ -133,8 +154,8 @@ TEST(Decompile, NamesEveryOperatorAndFunctionOfRelease2) {
       {0x13, "1>2"},
       {0x14, "1#AND#2"},
       {0x15, "1#OR#2"},
-      {0x16, "+#NOT#1"},
-      {0x17, "++1"},
+      {0x16, "#NOT#1"},
+      {0x17, "+1"},
       {0x18, "1&2"},
       {0x1F, "@NA"},
       {0x20, "@ERR"},
@@ -278,6 +299,7 @@ TEST(Decompile, ShowsUnknownOpcodesAndCutCodeAsIncomplete) {
       {"05 01 00 05 02 00 03", "1 2"},
       // A relative reference pointing above the worksheet.
       {"01 00 80 ff bf 03", "@?REF"},
+      {"01 00 80 ff 9f 03", "@?REF"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.code);

@@ -26,6 +26,7 @@ MIRRORS = [
     ("TableParts", "zrz_table_parts"),
     ("ReaderOptions", "zrz_reader_options"),
     ("ReaderCell", "zrz_cell"),
+    ("ExportOptions", "zrz_export_options"),
 ]
 
 

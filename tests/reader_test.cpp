@@ -302,6 +302,22 @@ TEST(ReaderRecords, NumberTextsAreTheShortestThatMeanTheNumber) {
       {range(0, 0, 0, 0), cleared, "0.9899999999999807"},
       {range(0, 0, 0, 0), 0.1, "0.1"},
       {margins(1, 76, 66, 2, 2), 1e-5, "1e-05"},
+      // Whole numbers: their digits, or the exponent form where it is
+      // shorter (six digits against five characters).
+      {range(0, 0, 0, 0), 120000, "120000"},
+      {range(0, 0, 0, 0), 100000, "1e+05"},
+      {range(0, 0, 0, 0), -12000000, "-1.2e+07"},
+      {range(0, 0, 0, 0), 1200000, "1200000"},  // a tie: the digits
+      {range(0, 0, 0, 0), 1234500, "1234500"},
+      {range(0, 0, 0, 0), -0.0, "-0"},
+      {range(0, 0, 0, 0), 123456789012345, "123456789012345"},
+      {range(0, 0, 0, 0), 1e15, "1e+15"},
+      // A few decimals: as written, or in the exponent form where shorter.
+      {range(0, 0, 0, 0), 1234.56, "1234.56"},
+      {range(0, 0, 0, 0), -0.05, "-0.05"},
+      {range(0, 0, 0, 0), 0.001, "0.001"},
+      {range(0, 0, 0, 0), 0.0005, "5e-04"},
+      {range(0, 0, 0, 0), 0.0012, "0.0012"},
   };
   for (const Case& c : cases) {
     const ReadBack back = read_back_bytes(sheet(c.first + number(0, 0, 0xFF, c.value)));
@@ -313,7 +329,8 @@ TEST(ReaderRecords, NumberTextsAreTheShortestThatMeanTheNumber) {
 
 TEST(ReaderRecords, LabelsDecodeInTheirWritersCodePage) {
   // Bytes: 0x82 (é in 437 and 850), 0xE1 (ß in 437, ß in 850, á in Latin-1),
-  // 0x9B (¢ in 437, ø in 850, nothing in Latin-1).
+  // 0x9B (¢ in 437, ø in 850, nothing in Latin-1). The text constants of
+  // formulas decode as the labels do (B1: @LENGTH of the same bytes).
   const std::string bytes = "'\x82\xE1\x9B";
   struct Case {
     std::string first;  // the record after BOF
@@ -330,11 +347,25 @@ TEST(ReaderRecords, LabelsDecodeInTheirWritersCodePage) {
        ZRZ_READER_CHARSET_LATIN1},
       {range(0, 0, 0, 0), ZRZ_READER_CHARSET_RAW, "\x82\xE1\x9B", ZRZ_READER_CHARSET_RAW},
   };
+  const std::string length = formula(1, 0, 0xFF, 3, str_const(bytes.substr(1)) + "\x46" + END);
   for (const Case& c : cases) {
-    const ReadBack back = read_back_bytes(sheet(c.first + label(0, 0, bytes)), c.charset);
-    ASSERT_EQ(back.cells.size(), 1u);
+    const ReadBack back = read_back_bytes(sheet(c.first + label(0, 0, bytes) + length), c.charset);
+    ASSERT_EQ(back.cells.size(), 2u);
     EXPECT_EQ(back.cells[0].text, c.text) << c.charset;
+    EXPECT_EQ(back.cells[1].formula, std::string("@LENGTH(\"") + c.text + "\")") << c.charset;
     EXPECT_EQ(back.facts.charset, c.used) << c.charset;
+  }
+  // A label of several lines holds CR LF; control bytes are controls in
+  // every page (Gnumeric, LibreOffice and libwps show a line break), not
+  // the glyphs code page 437 draws for them (U+266A U+25D9).
+  for (const int32_t charset : {ZRZ_READER_CHARSET_AUTO, ZRZ_READER_CHARSET_CP437,
+                                ZRZ_READER_CHARSET_CP850, ZRZ_READER_CHARSET_LATIN1}) {
+    const ReadBack back =
+        read_back_bytes(sheet(range(0, 0, 0, 0) + label(0, 0, "'one\r\ntwo\tthree\x01")), charset);
+    ASSERT_EQ(back.cells.size(), 1u);
+    EXPECT_EQ(back.cells[0].text, "one\r\ntwo\tthree\x01") << charset;
+    EXPECT_EQ(back.cells[0].display, "one\r\ntwo\tthree\x01") << charset;
+    EXPECT_EQ(zrz_reader_character(charset, 0x0D), 0x0Du) << charset;
   }
   // One byte at a time, as a host asks which page holds a character.
   EXPECT_EQ(zrz_reader_character(ZRZ_READER_CHARSET_CP437, 0x82), 0xE9u);
@@ -398,6 +429,10 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
       {record(0x00, le16(0x1005) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT, ".123"},
       {record(0x00, le16(0x1009) + std::string(24, '\0')), ZRZ_ERROR_UNSUPPORTED_FORMAT,
        "later Lotus 1-2-3 generation"},
+      // Microsoft Works for Windows of another version than 0x0404; a Works
+      // database (first record 0x5420).
+      {record(0xFF, le16(0x0405)), ZRZ_ERROR_UNSUPPORTED_FORMAT, "0x0405"},
+      {record(0x5420, le16(0)), ZRZ_ERROR_UNSUPPORTED_FORMAT, "Microsoft Works database"},
       {"", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
       {"PK\x03\x04 a zip container", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
       {"Item,Price\nTea,3.50\n", ZRZ_ERROR_NOT_A_WORKSHEET, ""},
@@ -420,6 +455,46 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
   const std::string path = TempDir().file("x.wk4").string();
   EXPECT_EQ(zrz_reader_open(path.c_str(), nullptr, &reader), ZRZ_ERROR_CANNOT_OPEN);
   EXPECT_EQ(reader, nullptr);
+}
+
+TEST(ReaderRecords, MicrosoftWorksForWindowsCellsAreLaidOutOtherwise) {
+  // Behind its first record 0x00FF (version 0x0404), as the real file
+  // crlfw4_3.wks holds them: a cell's column byte, a sheet byte, its row, a
+  // style number, then the value; a label without a prefix.
+  const auto works = [](unsigned type, unsigned column, unsigned row, const std::string& value) {
+    return record(type,
+                  std::string(1, static_cast<char>(column)) + '\0' + le16(row) + le16(1) + value);
+  };
+  const std::string bytes = record(0xFF, le16(0x0404)) + range(0, 0, 2, 1) +
+                            works(0x0F, 0, 0, std::string("Tea") + '\0') +
+                            works(0x0E, 1, 0, f64(3.5)) + works(0x0D, 2, 1, le16(0xFFF6)) +
+                            works(0x0F, 1, 1, std::string("abc\r\ndef") + '\0') + eof();
+  const ReadBack back = read_back_bytes(bytes);
+  ASSERT_EQ(back.opened, ZRZ_OK) << back.message;
+  EXPECT_EQ(back.error, ZRZ_OK) << back.message;
+  EXPECT_NE(back.format_name.find("Microsoft Works for Windows"), std::string::npos);
+  ASSERT_EQ(back.cells.size(), 4u);
+  EXPECT_EQ(back.cells[0].name, "A1");
+  EXPECT_EQ(back.cells[0].text, "Tea");
+  EXPECT_EQ(back.cells[1].name, "B1");
+  EXPECT_EQ(back.cells[1].number, 3.5);
+  EXPECT_EQ(back.cells[2].name, "C2");
+  EXPECT_EQ(back.cells[2].number, -10);
+  EXPECT_EQ(back.cells[3].name, "B2");
+  EXPECT_EQ(back.cells[3].text, "abc\r\ndef");
+  // CSV's first pass reads the same layout.
+  TempDir dir;
+  write_file(dir.file("w.wks"), bytes);
+  zrz_reader* reader = nullptr;
+  ASSERT_EQ(zrz_reader_open(dir.file("w.wks").c_str(), nullptr, &reader), ZRZ_OK);
+  std::string csv;
+  auto append = [](void* user, const void* data, size_t size) -> int32_t {
+    static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+    return 0;
+  };
+  EXPECT_EQ(zrz_reader_export(reader, nullptr, append, &csv), ZRZ_OK);
+  zrz_reader_close(reader);
+  EXPECT_EQ(csv, "Tea,3.5,\n,\"abc\r\ndef\",-10\n");
 }
 
 TEST(ReaderRefusals, OptionsAndArgumentsAreChecked) {

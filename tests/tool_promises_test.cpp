@@ -265,6 +265,59 @@ TEST_F(ToolPromises, TooLittleMemoryGivesEightAndLeavesNothing) {
   EXPECT_GT(short_of_memory, 0) << "no limit met the conversion itself";
 }
 
+TEST_F(ToolPromises, DumpShowsAWorksheetLargerThanItsMemoryInEveryView) {
+  // 23 MB of labels, saved column by column as Lotus 1-2-3 saves them and
+  // row by row as the writer does: the grid and CSV of either, from a file
+  // and from standard input, under an address
+  // space of 150 MB (all the cells held would take more than 250 MB), shows
+  // the same; under 40 MB the tool says it ran out of memory, with 8.
+  if (SANITIZED)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit";
+  const auto le16 = [](unsigned v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  };
+  const auto label = [&](unsigned column, unsigned row) {
+    const std::string body = "\xFF" + le16(column) + le16(row) + "'some repeated label text" + '\0';
+    return le16(0x0F) + le16(static_cast<unsigned>(body.size())) + body;
+  };
+  const unsigned rows = 16000, columns = 40;
+  std::string by_rows, by_columns;
+  for (unsigned r = 0; r < rows; ++r) {
+    for (unsigned c = 0; c < columns; ++c) by_rows += label(c, r);
+  }
+  for (unsigned c = 0; c < columns; ++c) {
+    for (unsigned r = 0; r < rows; ++r) by_columns += label(c, r);
+  }
+  const std::string bof = le16(0x00) + le16(2) + le16(0x0406), eof = le16(0x01) + le16(0);
+  const std::string a = write("rows.wk1", bof + by_rows + eof);
+  const std::string b = write("columns.wk1", bof + by_columns + eof);
+  const auto limited = [&](int kib, const std::vector<std::string>& args, const std::string& in) {
+    std::vector<std::string> argv = {
+        "sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$@\"", "sh", CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Child(argv, in).finish();
+  };
+  for (const char* view : {"--grid", "--csv"}) {
+    SCOPED_TRACE(view);
+    std::vector<std::string> args = {"dump"};
+    if (std::string(view) != "--grid") args.push_back(view);
+    args.push_back(a);
+    const Finished ordered = limited(150000, args, "");
+    ASSERT_EQ(ordered.status, 0) << ordered.err;
+    args.back() = b;
+    const Finished reordered = limited(150000, args, "");
+    EXPECT_EQ(reordered.status, 0) << reordered.err;
+    args.back() = "-";
+    const Finished piped = limited(150000, args, bof + by_columns + eof);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(reordered.out == ordered.out) << "the rows drawn in order";
+    EXPECT_TRUE(piped.out == ordered.out);
+  }
+  const Finished starved = limited(40000, {"dump", b}, "");
+  EXPECT_EQ(starved.status, 8) << starved.err;
+  EXPECT_NE(starved.err.find("not enough memory"), std::string::npos) << starved.err;
+}
+
 TEST_F(ToolPromises, SignalsStopAPlainTextAndASplitConversion) {
   // The table comes through a named pipe held open: the signal lands in the
   // middle of the conversion, after a part has been begun when it splits.

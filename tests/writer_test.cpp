@@ -248,10 +248,11 @@ TEST(Writer, AFormulaIsItsRecordWithTheCachedValue) {
   const zrz_cell_format currency{ZRZ_FORMAT_CURRENCY, 2};
   // FORMULA: type 10 00, body length 15 + code; format, column, row, the
   // cached double, the code's length, the code. In C4 (column 2, row 3),
-  // A1..B3 is -2 columns, -3 rows to -1 column, -1 row.
+  // A1..B3 is -2 columns, -3 rows to -1 column, -1 row: a column's offset
+  // in the low byte, a row's in 14 bits.
   const std::string sum = bytes(
       "10 00 1b 00 a2 02 00 03 00 00 00 00 00 00 00 29 40 0c 00"
-      "02 fe bf fd bf ff bf ff bf 50 01 03");
+      "02 fe 80 fd bf ff 80 ff bf 50 01 03");
   const std::string absolute = bytes(
       "10 00 15 00 ff 00 00 04 00 00 00 00 00 00 00 00 00 06 00"
       "01 00 00 00 00 03");
@@ -308,16 +309,16 @@ TEST(Writer, AFormulasOtherArgumentsAreCheckedAsANumbersAre) {
 }
 
 TEST(Writer, AFormulaLongerThanTheBufferIsWrittenWhole) {
-  // 16379 times +1: 65520 bytes of code, the most a record holds.
-  std::string text = "1";
-  for (int i = 0; i < 16379; ++i) text += "+1";
+  // A text of 65517 bytes: 65520 bytes of code (06, the text, 00, END), the
+  // most a record holds; one byte more does not fit.
+  const std::string text = "\"" + std::string(65517, 'a') + "\"";
   zrz_worksheet_options small;
   zrz_worksheet_options_init(&small);
   small.buffer_size = ZRZ_MIN_BUFFER_SIZE;
   const Body body = [&](zrz_worksheet* ws) {
     ok(zrz_worksheet_write_label(ws, 0, 0, "x"));
     ok(zrz_worksheet_write_formula(ws, 0, 1, text.c_str(), 0.0, nullptr));
-    EXPECT_EQ(zrz_worksheet_write_formula(ws, 0, 2, (text + "+1").c_str(), 0.0, nullptr),
+    EXPECT_EQ(zrz_worksheet_write_formula(ws, 0, 2, ("\"a" + text.substr(1)).c_str(), 0.0, nullptr),
               ZRZ_ERROR_FORMULA_TOO_LONG);
   };
   const std::string whole = written(body);

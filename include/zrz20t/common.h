@@ -6,6 +6,7 @@
 #ifndef ZRZ20T_COMMON_H
 #define ZRZ20T_COMMON_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -128,17 +129,30 @@ typedef enum zrz_error {
   /** A formula names a function that Lotus 1-2-3 release 2 does not have
    *  (in common notation also one whose Lotus namesake means otherwise). */
   ZRZ_ERROR_UNKNOWN_FUNCTION,
-  /** A formula gives a function a number of arguments it does not take. */
+  /** A formula gives a function a number of arguments it does not take
+   *  (or a list function more than LibreOffice reads). */
   ZRZ_ERROR_ARGUMENT_COUNT,
   /** A formula refers to a cell or range outside the worksheet, or farther
    *  from its own cell than a formula's reference reaches. */
   ZRZ_ERROR_BAD_REFERENCE,
   /** A formula's bytes would not fit in a formula record, or it nests too
-   *  deep. */
+   *  deep or is too long for LibreOffice to read. */
   ZRZ_ERROR_FORMULA_TOO_LONG,
   /** The number of codes above; not a code itself. */
   ZRZ_ERROR_COUNT
 } zrz_error;
+
+/**
+ * @brief A host's sink for bytes: a worksheet's (zrz_worksheet_open_writer())
+ *        or a worksheet's cells as text (zrz_reader_export()).
+ *
+ * @param user_data The pointer given with the function.
+ * @param bytes     size bytes to take, valid during the call only.
+ * @param size      At least 1 (for the writer at most its buffer size).
+ * @return 0 when all bytes were taken; any other value is a failure, which
+ *         the caller reports as ZRZ_ERROR_WRITE_FAILED.
+ */
+typedef int32_t (*zrz_write_function)(void* user_data, const void* bytes, size_t size);
 
 /**
  * @brief A short English text that says what an error code means.

@@ -1,7 +1,9 @@
 /*
  * zrz20t/reader.h - the worksheet reader: reads a Lotus 1-2-3 worksheet
- * (WKS, WK1, and Symphony's WRK and WR1, which share their records) cell by
- * cell in file order, streaming, in constant memory.
+ * (WKS, WK1, and Symphony's WRK and WR1, which share their records; and
+ * Microsoft Works's WKS, also Works for Windows's, whose first record is
+ * 0x00FF and whose cells are laid out otherwise) cell by cell in file
+ * order, streaming, in constant memory.
  *
  * A reader gives each cell with its value, its format, the text Lotus shows
  * for it, and for a formula its cached value and its text. The worksheet's
@@ -182,6 +184,9 @@ typedef struct zrz_sheet_facts {
   uint64_t skipped;
   /** Named ranges held; zrz_reader_name() gives them. */
   uint32_t names;
+  /** Labels, string results, page texts and names read so far that hold a
+   *  byte from 0x80 up: texts that read otherwise in another code page. */
+  uint64_t texts_beyond_ascii;
 } zrz_sheet_facts;
 
 /**
@@ -291,6 +296,95 @@ ZRZ_API const char* zrz_reader_record_name(uint16_t type);
  *         1-2-3 release 2)", "WK3 (Lotus 1-2-3 release 3)", ...; "" when the
  *         file is no worksheet. */
 ZRZ_API const char* zrz_reader_format_name(const zrz_reader* reader);
+
+/** The views zrz_reader_export() writes. */
+typedef enum zrz_export_view {
+  /** CSV: the rectangle from A1 to the last row and column holding a value
+   *  (blank cells hold none), one line per row ending in "\n", a field
+   *  quoted in '"' (doubled inside) when it holds a ',', a '"' or a line
+   *  break. A field is a label's text, a number's number_text, a date's ISO
+   *  8601 text, a formula's value, ERR or NA. */
+  ZRZ_EXPORT_CSV = 0,
+  /** TSV: the same with a tab between the fields (quoted as in CSV). */
+  ZRZ_EXPORT_TSV = 1,
+  /** JSON Lines: one object per cell in file order, blank cells included:
+   *  "row", "col", "cell", "type", "value", "text", "format", and as the
+   *  cell has them "error", "align", "formula", "formula_complete", "date".
+   *  Every line is UTF-8: a text byte that is no part of a UTF-8 character
+   *  (labels read with ZRZ_READER_CHARSET_RAW, a file name) is written as
+   *  the escape of a lone low surrogate, \udc80 to \udcff for the bytes 0x80
+   *  to 0xFF, which no character has (Python's "surrogateescape" error
+   *  handler turns it back into the byte). */
+  ZRZ_EXPORT_JSON_LINES = 2
+} zrz_export_view;
+
+/** Options of zrz_reader_export(), set up by zrz_export_options_init(); a
+ *  NULL pointer means the defaults (CSV). */
+typedef struct zrz_export_options {
+  /** sizeof(zrz_export_options) as the host knows it (see common.h). */
+  uint32_t size;
+  /** A zrz_export_view; 0 is ZRZ_EXPORT_CSV. */
+  int32_t view;
+  /** CSV and TSV: 1 writes a date's serial number instead of its ISO 8601
+   *  text. */
+  int32_t date_serials;
+  /** CSV and TSV: 1 writes a formula's text (Lotus notation) instead of its
+   *  value, where the reader renders it. */
+  int32_t formula_text;
+  /** JSON Lines: when neither NULL nor "", each object begins with a "file"
+   *  key holding this text (for lines of several worksheets in one stream). */
+  const char* file;
+} zrz_export_options;
+
+/** Sets every option to its default and `size` to the host's size. */
+static inline void zrz_export_options_init(zrz_export_options* options) {
+  memset(options, 0, sizeof *options);
+  options->size = (uint32_t)sizeof *options;
+}
+
+/**
+ * @brief Writes the worksheet's cells as CSV, TSV or JSON Lines to a host's
+ *        write function, reading the reader to its end.
+ *
+ * The reader must be fresh: opened, no cell or record read yet. The charset
+ * and currency are the reader's options. The bytes come in blocks of up to
+ * 64 KiB, and only the texts the view writes are made. Memory stays
+ * bounded: JSON Lines go out cell by cell; for CSV and TSV of a reader
+ * opened on a path a first pass over the record heads finds the last column
+ * and whether the rows come in order, and rows in order go out one at a
+ * time; rows out of order (Lotus 1-2-3 saves its cells column by column),
+ * and those of a reader on a read function, are gathered in up to 32 MiB of
+ * memory and past that in a temporary file (in TMPDIR, else /tmp; no name
+ * keeps it), then written in order at the end.
+ *
+ * @param reader  From zrz_reader_open() or zrz_reader_open_function().
+ * @param options NULL for the defaults.
+ * @param write   Takes the bytes; must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION (an unknown
+ *         view, an options size not set, a reader already read from);
+ *         ZRZ_ERROR_WRITE_FAILED when write fails (nothing is written after
+ *         it); ZRZ_ERROR_NO_MEMORY (also when the temporary file cannot be
+ *         written or read back); or the error the reading ended with
+ *         (ZRZ_ERROR_DAMAGED, ...), after what could be read was written.
+ *
+ * @code
+ * static int32_t to_stdout(void* user, const void* bytes, size_t size) {
+ *   (void)user;
+ *   return fwrite(bytes, 1, size, stdout) == size ? 0 : 1;
+ * }
+ * ...
+ * zrz_reader* reader;
+ * zrz_export_options o;
+ * zrz_export_options_init(&o);
+ * o.view = ZRZ_EXPORT_JSON_LINES;
+ * zrz_error e = zrz_reader_open("prices.wk1", NULL, &reader);
+ * if (e == ZRZ_OK) e = zrz_reader_export(reader, &o, to_stdout, NULL);
+ * if (e != ZRZ_OK) fprintf(stderr, "%s\n", zrz_reader_message(reader));
+ * zrz_reader_close(reader);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options* options,
+                                    zrz_write_function write, void* user_data);
 
 /** @brief What the last error was about, in a sentence ("the file ends
  *         inside the record at offset 39"); "" when there was none. */

@@ -67,16 +67,8 @@ static inline void zrz_worksheet_options_init(zrz_worksheet_options* options) {
   options->size = (uint32_t)sizeof *options;
 }
 
-/**
- * @brief A host's sink for the worksheet's bytes.
- *
- * @param user_data The pointer given to zrz_worksheet_open_writer().
- * @param bytes     size bytes to take, valid during the call only.
- * @param size      At least 1 and at most the buffer size.
- * @return 0 when all bytes were taken; any other value is a failure, which
- *         the writer reports as ZRZ_ERROR_WRITE_FAILED.
- */
-typedef int32_t (*zrz_write_function)(void* user_data, const void* bytes, size_t size);
+/* zrz_write_function, the host's sink for the worksheet's bytes, is in
+ * common.h; the writer hands it at most the buffer size at a time. */
 
 /**
  * @brief Moves a host's sink to a byte offset counted from the first byte
@@ -310,11 +302,13 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @param format  NULL for the default format.
  * @return As zrz_worksheet_write_number(), and for a formula that does not
  *         compile: ZRZ_ERROR_FORMULA_SYNTAX, ZRZ_ERROR_UNKNOWN_FUNCTION,
- *         ZRZ_ERROR_ARGUMENT_COUNT, ZRZ_ERROR_BAD_REFERENCE (a cell outside
- *         the worksheet, or farther than the record's references reach:
- *         absolute rows up to 16384, relative ones 8192 rows up or 8191
- *         down), ZRZ_ERROR_FORMULA_TOO_LONG (more than 65520 bytes of code,
- *         or nested more than 100 deep).
+ *         ZRZ_ERROR_ARGUMENT_COUNT (also a list function of more than 127
+ *         arguments), ZRZ_ERROR_BAD_REFERENCE (a cell outside the
+ *         worksheet, or farther than a reference reaches: absolute rows up
+ *         to 16384, relative ones 4096 rows up or 4095 down, 128 columns
+ *         left or 127 right), ZRZ_ERROR_FORMULA_TOO_LONG (more than 65520
+ *         bytes of code, nested more than 98 deep, or more than 8000
+ *         parts). The limits are what LibreOffice reads.
  *
  * @code
  * zrz_worksheet_write_number(sheet, 0, 0, 2.5, NULL);

@@ -50,3 +50,20 @@ LINE_END = token("HNL")
 def leftovers(folder):
     """The package's temporary worksheets left in a folder."""
     return [p.name for p in folder.iterdir() if ".zrz20t-" in p.name]
+
+
+def tool():
+    """xnv2wk1 of the same tree (ZRZ20T_TOOL), for the texts and statuses
+    the package's conversions must share with it."""
+    import os
+
+    path = os.environ.get("ZRZ20T_TOOL")
+    if not path or not os.path.exists(path):
+        pytest.skip("ZRZ20T_TOOL names no xnv2wk1")
+    return path
+
+
+def tool_run(*arguments):
+    """(status, stderr) of xnv2wk1 run with the arguments."""
+    run = subprocess.run([tool(), *map(str, arguments)], capture_output=True, text=True)
+    return run.returncode, run.stderr

@@ -100,12 +100,14 @@ def test_a_long_table_is_split_into_worksheets_each_with_the_header(tmp_path):
     assert report.cells == 2 + 5 * 2
 
 
-def test_notes_make_warnings_and_the_status_says_so(tmp_path):
+def test_a_replaced_character_is_a_note_and_strict_makes_it_a_warning(tmp_path):
     src = tmp_path / "snow.csv"
     src.write_text("Wetter,Grad\nSchnee \u2603,-3\n")
     report = zrz20t.convert(src, tmp_path / "snow.wk1")
-    assert report.status == "warnings"
-    assert len(report.warnings) == 1 and "U+2603" in report.warnings[0]
+    assert report.status == "written"
+    assert len(report.notes) == 1 and "U+2603" in report.notes[0]
+    strict = zrz20t.convert(src, tmp_path / "snow.wk1", strict=True)
+    assert strict.status == "warnings" and strict.warnings == report.notes
     assert gnumeric_cells(tmp_path / "snow.wk1")[(1, 0)] == "Schnee ?"
 
 
@@ -120,7 +122,7 @@ ERRORS = [
      "TOO_MANY_ROWS"),
     ("a.xlsx", b"PK\x03\x04\x14\x00\x06\x00", {}, zrz20t.TableError, "NOT_A_TABLE"),
     ("a.txt", "a,b;c\nd;e,f\n", {}, zrz20t.TableError, "UNDECIDED_DELIMITER"),
-    ("a.xnv", None, {}, zrz20t.DocumentError, "DOCUMENT_3"),
+    ("a.xnv", None, {}, FileNotFoundError, "CANNOT_OPEN"),
 ]
 
 

@@ -2,7 +2,10 @@
 from the format's description, damaged and foreign files, and what the
 writer wrote (formulas checked by Gnumeric too)."""
 
+import csv
 import datetime
+import io
+import json
 import math
 import struct
 
@@ -107,3 +110,32 @@ def test_a_formula_that_does_not_compile_raises_and_the_worksheet_goes_on(tmp_pa
             assert caught.value.position == position
         sheet.write(0, 0, 1)
     assert [c.value for c in zrz20t.read(path)] == [1.0]
+
+
+def test_export_writes_the_librarys_csv_tsv_and_json_lines(tmp_path):
+    # Column by column, as Lotus 1-2-3 saves its cells; a label with a
+    # comma, a quote and a line break, a date, a byte that is no UTF-8.
+    path = tmp_path / "columns.wk1"
+    path.write_bytes(BOF + label(0, 0, b'Tea, "hot"\r\nnow') + label(1, 0, b"Caf\x82") +
+                     number(0, 1, 3.5, 0xA2) + number(1, 1, 45366.0, 0xF2) + EOF)
+    rows = list(csv.reader(io.StringIO(zrz20t.export(path).decode("utf-8"), newline="")))
+    assert rows == [['Tea, "hot"\r\nnow', "3.5"], ["Café", "2024-03-15"]]
+    tsv = zrz20t.export(path, view="tsv", dates="serial").decode("utf-8")
+    assert list(csv.reader(io.StringIO(tsv, newline=""), delimiter="\t")) == [
+        ['Tea, "hot"\r\nnow', "3.5"], ["Café", "45366"]]
+    out = io.BytesIO()
+    assert zrz20t.export(path, out, view="json", charset="raw", file="columns.wk1") is None
+    lines = [json.loads(line) for line in out.getvalue().decode("utf-8").splitlines()]
+    assert [(o["file"], o["cell"]) for o in lines] == [("columns.wk1", c) for c in
+                                                        ("A1", "A2", "B1", "B2")]
+    assert lines[1]["value"].encode("utf-8", "surrogateescape") == b"Caf\x82"
+    assert lines[2]["text"] == "$3.50" and lines[3]["date"] == "2024-03-15"
+    with pytest.raises(zrz20t.OptionError):
+        zrz20t.export(path, view="xml")
+
+    class Full:
+        def write(self, data):
+            raise OSError("the disk is full")
+
+    with pytest.raises(OSError, match="the disk is full"):
+        zrz20t.export(path, Full())

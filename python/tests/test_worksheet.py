@@ -3,6 +3,7 @@ writer's refusals, and no file after an exception; read back by Gnumeric."""
 
 import datetime
 import math
+import warnings
 
 import pytest
 
@@ -41,8 +42,11 @@ def test_every_kind_of_value_becomes_its_cell(tmp_path):
 def test_labels_go_into_the_charset_with_replacements_counted(tmp_path, charset, label, read,
                                                               replaced):
     path = tmp_path / "labels.wk1"
-    with zrz20t.Worksheet(path, charset=charset) as sheet:
-        sheet.write(0, 0, label)
+    with warnings.catch_warnings(record=True) as told:
+        warnings.simplefilter("always")
+        with zrz20t.Worksheet(path, charset=charset) as sheet:
+            sheet.write(0, 0, label)
+    assert [w.category for w in told] == [zrz20t.LabelWarning] * (replaced > 0)
     assert gnumeric_cells(path) == {(0, 0): read}
     assert sheet.replaced == replaced
 
@@ -107,3 +111,25 @@ def test_opening_where_no_file_can_be_made_raises(tmp_path):
     assert caught.value.name == "CANNOT_CREATE"
     with pytest.raises(zrz20t.OptionError):
         zrz20t.Worksheet(tmp_path / "x.wk1", charset="ebcdic")
+
+
+def test_a1_names_rows_of_values_and_ranges_of_widths(tmp_path):
+    path = tmp_path / "conveniences.wk1"
+    with zrz20t.Worksheet(path) as sheet:
+        sheet.set_column("A", "C", 12)
+        sheet.set_column(3, 3, 4)
+        sheet.append(["Item", "Price", None, "n"])
+        sheet.append(["Tea", 3.5])
+        sheet.write("B3", 4.25, "fixed:2")
+        sheet.write_row("A4", ["Total"])
+        # xlsxwriter's order (format, value) and this package's (value, format).
+        sheet.write_formula("B4", "@SUM($B$2..$B$3)", "fixed:2", 7.75)
+        sheet.write_formula(3, 2, "+$B$4*2", 15.5, "fixed:1")
+        sheet.append(["after"])
+    assert gnumeric_cells(path) == {
+        (0, 0): "Item", (0, 1): "Price", (0, 3): "n", (1, 0): "Tea", (1, 1): 3.5,
+        (2, 1): 4.25, (3, 0): "Total", (3, 1): "=sum($B$2:$B$3)", (3, 2): "=$B$4*2",
+        (4, 0): "after"}
+    cells = {c.name: c for c in zrz20t.read(path)}
+    assert (str(cells["B4"].format), cells["B4"].value) == ("fixed:2", 7.75)
+    assert (str(cells["C4"].format), cells["C4"].value) == ("fixed:1", 15.5)

@@ -26,6 +26,7 @@ from ctypes import (
     c_void_p,
 )
 from pathlib import Path
+from typing import Any
 
 LIBRARY_VARIABLE = "ZRZ20T_LIBRARY"
 
@@ -193,6 +194,18 @@ class ReaderCell(Structure):
     ]
 
 
+EXPORT_VIEWS = {"csv": 0, "tsv": 1, "json": 2}
+
+
+class ExportOptions(Structure):
+    _fields_ = [("size", c_uint32), ("view", c_int32), ("date_serials", c_int32),
+                ("formula_text", c_int32), ("file", c_char_p)]
+
+
+READ_FUNCTION = CFUNCTYPE(ctypes.c_int64, c_void_p, c_void_p, c_size_t)
+WRITE_FUNCTION = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_size_t)
+SEEK_FUNCTION = CFUNCTYPE(c_int32, c_void_p, c_uint64)
+
 OPEN_PART = CFUNCTYPE(c_int32, c_void_p, POINTER(TablePart), POINTER(c_void_p))
 PART_CLOSED = CFUNCTYPE(None, c_void_p, POINTER(TablePart), c_int32)
 
@@ -202,7 +215,7 @@ class TableParts(Structure):
 
 
 def _declare(lib: ctypes.CDLL) -> None:
-    def proto(name: str, result, *arguments) -> None:
+    def proto(name: str, result: Any, *arguments: Any) -> None:
         function = getattr(lib, name)
         function.restype = result
         function.argtypes = list(arguments)
@@ -211,6 +224,8 @@ def _declare(lib: ctypes.CDLL) -> None:
     proto("zrz_version", c_uint32, POINTER(c_char_p))
 
     proto("zrz_worksheet_open", c_int32, c_char_p, POINTER(WorksheetOptions), POINTER(c_void_p))
+    proto("zrz_worksheet_open_writer", c_int32, WRITE_FUNCTION, SEEK_FUNCTION, c_void_p,
+          POINTER(WorksheetOptions), POINTER(c_void_p))
     proto("zrz_worksheet_write_number", c_int32, c_void_p, c_uint32, c_uint16, c_double,
           POINTER(CellFormat))
     proto("zrz_worksheet_write_label", c_int32, c_void_p, c_uint32, c_uint16, c_char_p)
@@ -235,10 +250,14 @@ def _declare(lib: ctypes.CDLL) -> None:
     proto("zrz_worksheet_formula_error_message", c_char_p, c_void_p)
 
     proto("zrz_reader_open", c_int32, c_char_p, POINTER(ReaderOptions), POINTER(c_void_p))
+    proto("zrz_reader_open_function", c_int32, READ_FUNCTION, c_void_p, POINTER(ReaderOptions),
+          POINTER(c_void_p))
     proto("zrz_reader_next", c_int32, c_void_p, POINTER(POINTER(ReaderCell)))
     proto("zrz_reader_message", c_char_p, c_void_p)
     proto("zrz_reader_format_name", c_char_p, c_void_p)
     proto("zrz_reader_close", c_int32, c_void_p)
+    proto("zrz_reader_export", c_int32, c_void_p, POINTER(ExportOptions), WRITE_FUNCTION,
+          c_void_p)
 
     proto("XNVTO", c_int16, c_char_p, c_char_p, c_char_p, POINTER(c_char_p), c_void_p)
     proto("STARTXNVCONVERTER", c_uint16, c_char_p, c_char_p, c_char_p, POINTER(c_char_p),
@@ -257,12 +276,13 @@ def version() -> str:
     """The version of the library loaded, such as "0.2.0"."""
     text = c_char_p()
     lib.zrz_version(ctypes.byref(text))
-    return text.value.decode()
+    return (text.value or b"").decode()
 
 
 def error_message(code: int) -> str:
     """The library's text for a zrz_error code."""
-    return lib.zrz_error_message(code).decode()
+    text: bytes = lib.zrz_error_message(code) or b""
+    return text.decode()
 
 
 def has(name: str) -> bool:

@@ -18,17 +18,17 @@ from pathlib import Path
 from typing import Any, Dict, Iterable, List, Optional, Union
 
 from ._output_file import remove_leftovers
+from ._paths import PathLike
 from .convert import check_options, convert
 from .errors import Error, option_error
 from .report import Report
 
-PathLike = Union[str, os.PathLike]
 
 
 def output_path(out_dir: PathLike, src: PathLike) -> str:
     """The worksheet of src in out_dir: OUT_DIR/NAME.wk1, NAME being src's
     file name without its extension (as ``xnv2wk1 -o`` names it)."""
-    return os.path.join(os.fspath(out_dir), Path(os.fspath(src)).stem + ".wk1")
+    return os.path.join(os.fsdecode(out_dir), Path(os.fsdecode(src)).stem + ".wk1")
 
 
 def convert_one(src: str, out_dir: str, options: Dict[str, Any]) -> Report:
@@ -71,8 +71,8 @@ def convert_many(paths: Iterable[PathLike], out_dir: PathLike, *, client: Any = 
     >>> reports = zrz20t.convert_many(glob.glob("tables/*.csv"), "out", client=Client())
     """
     check_options(options)
-    sources = [os.fspath(p) for p in paths]
-    folder = os.fspath(out_dir)
+    sources = [os.fsdecode(p) for p in paths]
+    folder = os.fsdecode(out_dir)
     taken: Dict[str, str] = {}
     for src in sources:
         dst = output_path(folder, src)
@@ -86,7 +86,8 @@ def convert_many(paths: Iterable[PathLike], out_dir: PathLike, *, client: Any = 
 
     if client is not None:
         futures = client.map(convert_one, sources, out_dir=folder, options=options, pure=False)
-        return client.gather(futures)
+        gathered: List[Report] = client.gather(futures)
+        return gathered
 
     workers = jobs if jobs is not None else (os.cpu_count() or 1)
     if workers < 1:

@@ -13,7 +13,7 @@ from __future__ import annotations
 from typing import NamedTuple, Optional, Union
 
 from . import _library
-from .errors import CODES, CellError
+from .errors import CODES, CellError, type_error
 
 NUMBER_TYPES = {"fixed": 0, "scientific": 1, "currency": 2, "percent": 3, "comma": 4}
 SPECIAL = 7
@@ -85,4 +85,6 @@ def as_c_format(fmt: FormatLike) -> Optional[_library.CellFormat]:
         return None
     if isinstance(fmt, str):
         fmt = Format.named(fmt)
+    if not isinstance(fmt, Format):
+        raise type_error("format", "a format's name (such as 'fixed:2'), a Format or None", fmt)
     return _library.CellFormat(int(fmt[0]), int(fmt[1]))

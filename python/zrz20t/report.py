@@ -10,8 +10,12 @@ from typing import List, Optional
 class Report:
     """What a conversion of one input did.
 
-    ``status`` is "written" (no warning), "warnings" (written, with the
-    notes in ``warnings``) or "failed" (nothing written; ``error`` says why
+    ``status`` is "written" (no warning; what is worth knowing all the
+    same, such as characters written as '?' or line breaks in fields
+    written as spaces, is in ``notes``), "warnings" (written, with the
+    warnings in ``warnings``: an empty worksheet, rows not written, and the
+    notes with ``strict=True``, as xnv2wk1 gives status 0 for notes and 12
+    for warnings) or "failed" (nothing written; ``error`` says why
     and ``code`` gives the library's code; only ``convert_many`` returns
     such reports, ``convert`` raises instead). ``worksheets`` lists the
     paths written: more than one when a table was split. ``rows`` and
@@ -29,6 +33,7 @@ class Report:
     error: Optional[str] = None
     code: Optional[int] = None
     seconds: float = 0.0
+    notes: List[str] = field(default_factory=list)
 
     @property
     def ok(self) -> bool:

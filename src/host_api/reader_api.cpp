@@ -11,6 +11,7 @@
 
 #include "include/zrz20t/reader.h"
 #include "toolkit/codepages/label_decoding.h"
+#include "toolkit/reader/cell_export.h"
 #include "toolkit/reader/record_kinds.h"
 #include "toolkit/reader/sheet_reader.h"
 #include "toolkit/records/sized_options.h"
@@ -19,7 +20,9 @@ struct zrz_reader {
   int fd = -1;  // the file zrz_reader_open() opened; -1 for a host's source
   zrz::reader::ReadFunction read = nullptr;
   void* user_data = nullptr;
+  zrz::reader::Settings settings;
   std::unique_ptr<zrz::reader::SheetReader> sheet;
+  bool read_from = false;  // a cell or record was asked for
 
   ~zrz_reader() {
     if (fd >= 0) ::close(fd);
@@ -48,11 +51,31 @@ bool settings_from(const zrz_reader_options* given, zrz::reader::Settings& setti
   return true;
 }
 
+// The same file read again from its start, for a second reading beside the
+// first: each keeps its own offset.
+struct Rescan {
+  int fd;
+  off_t offset = 0;
+};
+
+int64_t read_again(void* user_data, void* buffer, std::size_t size) {
+  auto* r = static_cast<Rescan*>(user_data);
+  for (;;) {
+    const ssize_t n = ::pread(r->fd, buffer, size, r->offset);
+    if (n >= 0) {
+      r->offset += n;
+      return n;
+    }
+    if (errno != EINTR) return -1;
+  }
+}
+
 // Reads the first record; the reader is handed over also when the file is
 // no worksheet or one of a later generation, so that the host can ask why.
 zrz_error start(std::unique_ptr<zrz_reader> r, const zrz::reader::Settings& settings,
                 zrz_reader** out) {
   void* source = r->fd >= 0 ? static_cast<void*>(r.get()) : r->user_data;
+  r->settings = settings;
   r->sheet = std::make_unique<zrz::reader::SheetReader>(r->read, source, settings);
   const zrz_error e = r->sheet->open();
   if (e == ZRZ_ERROR_READ_FAILED) return e;
@@ -106,6 +129,7 @@ ZRZ_API zrz_error zrz_reader_next(zrz_reader* reader, const zrz_cell** cell) {
       reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
     return reader->sheet->error();
   }
+  reader->read_from = true;
   try {
     return reader->sheet->next(*cell);
   } catch (const std::bad_alloc&) {
@@ -124,6 +148,7 @@ ZRZ_API zrz_error zrz_reader_next_record(zrz_reader* reader, const zrz_record** 
       reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
     return reader->sheet->error();
   }
+  reader->read_from = true;
   try {
     return reader->sheet->next_record(*record, *cell);
   } catch (const std::bad_alloc&) {
@@ -174,6 +199,36 @@ ZRZ_API const char* zrz_reader_record_name(uint16_t type) { return zrz::reader::
 
 ZRZ_API const char* zrz_reader_format_name(const zrz_reader* reader) {
   return reader == nullptr ? "" : reader->sheet->format_name().c_str();
+}
+
+ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options* options,
+                                    zrz_write_function write, void* user_data) {
+  if (reader == nullptr || write == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  zrz_export_options o;
+  if (!zrz::read_sized_options(options, ZRZ_OPTIONS_FIRST_SIZE(zrz_export_options, file), o) ||
+      o.view < ZRZ_EXPORT_CSV || o.view > ZRZ_EXPORT_JSON_LINES || reader->read_from) {
+    return ZRZ_ERROR_BAD_OPTION;
+  }
+  if (reader->sheet->error() == ZRZ_ERROR_NOT_A_WORKSHEET ||
+      reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
+    return reader->sheet->error();
+  }
+  reader->read_from = true;
+  try {
+    zrz::reader::ExportSettings settings;
+    settings.view = o.view;
+    settings.date_serials = o.date_serials != 0;
+    settings.formula_text = o.formula_text != 0;
+    if (o.file != nullptr) settings.file = o.file;
+    std::unique_ptr<zrz::reader::RecordSource> rescan;
+    Rescan again{reader->fd};
+    if (reader->fd >= 0 && o.view != ZRZ_EXPORT_JSON_LINES) {
+      rescan = std::make_unique<zrz::reader::RecordSource>(read_again, &again);
+    }
+    return zrz::reader::export_cells(*reader->sheet, rescan.get(), settings, write, user_data);
+  } catch (const std::bad_alloc&) {
+    return ZRZ_ERROR_NO_MEMORY;
+  }
 }
 
 ZRZ_API const char* zrz_reader_message(const zrz_reader* reader) {

@@ -10,16 +10,17 @@ constexpr char32_t NO_GLYPH = 0xFFFD;
 }  // namespace
 
 char32_t character_of(uint8_t byte, Page page) {
-  if (byte >= 0x20 && byte < 0x7F) return byte;
+  // ASCII, and the control bytes as the controls they are in a label (a
+  // line break is CR LF, as Lotus stores a label of several lines), not as
+  // the glyphs code page 437 draws for them on the screen.
+  if (byte < 0x80) return byte == 0 ? NO_GLYPH : char32_t{byte};
   switch (page) {
     case Page::latin1:
       return byte >= 0xA0 ? char32_t{byte} : NO_GLYPH;
     case Page::cp437:
-      if (byte == 0x7F) return 0x2302;
-      if (byte < 0x20) return byte == 0 ? NO_GLYPH : char32_t{CP437_LOW[byte]};
       return CP437_HIGH[byte - 0x80];
     case Page::cp850:
-      return byte >= 0x80 ? char32_t{CP850_HIGH[byte - 0x80]} : NO_GLYPH;
+      return CP850_HIGH[byte - 0x80];
   }
   return NO_GLYPH;
 }
@@ -45,7 +46,7 @@ void append_utf8(std::string& out, char32_t c) {
 void decode_label(std::string_view bytes, Page page, std::string& out) {
   for (const char b : bytes) {
     const auto u = static_cast<uint8_t>(b);
-    if (u >= 0x20 && u < 0x7F) {
+    if (u < 0x80 && u != 0) {
       out += b;
     } else {
       append_utf8(out, character_of(u, page));

@@ -1,9 +1,11 @@
 #include "toolkit/formulas/formula_compiler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "toolkit/formulas/cell_reference.h"
@@ -19,6 +21,8 @@ struct Fault {
   std::size_t position;
   std::string message;
 };
+
+constexpr uint8_t UNARY_PLUS = 0x17;
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -78,6 +82,72 @@ class Compiler {
     code_.push_back(byte);
   }
 
+  // What an opcode does to the code's nesting and parts (MAX_NESTING,
+  // MAX_PARTS): the depth of each operand on the evaluation stack, as the
+  // code nests them. An operand is 0 deep; parentheses, a sign and a
+  // function call are one deeper than what they hold; an infix operator is
+  // as deep as its deeper operand.
+  void track_operand() { grow(0, 1); }
+  void track_parentheses() { deepen(2); }
+  void track_prefix() { deepen(1); }
+  void track_infix() {
+    const int right = depths_.back();
+    depths_.pop_back();
+    depths_.back() = std::max(depths_.back(), right);
+    count_parts(1);
+  }
+  void track_call(int count) {
+    int deepest = 0;
+    for (int i = 0; i < count; ++i) {
+      deepest = std::max(deepest, depths_.back());
+      depths_.pop_back();
+    }
+    grow(deepest + 1, 3 + static_cast<std::size_t>(count > 1 ? count - 1 : 0));
+  }
+
+  void grow(int depth, std::size_t parts) {
+    depths_.push_back(depth);
+    check_depth(depth);
+    count_parts(parts);
+  }
+  void deepen(std::size_t parts) {
+    check_depth(++depths_.back());
+    count_parts(parts);
+  }
+  void check_depth(int depth) {
+    if (depth > MAX_NESTING) too_deep();
+  }
+  [[noreturn]] void too_deep() {
+    fault(ZRZ_ERROR_FORMULA_TOO_LONG, at_,
+          "the formula nests more than " + std::to_string(MAX_NESTING) +
+              " deep (parentheses, function calls and signs), more than LibreOffice reads");
+  }
+  void count_parts(std::size_t n) {
+    parts_ += n;
+    if (parts_ > MAX_PARTS) {
+      fault(ZRZ_ERROR_FORMULA_TOO_LONG, at_,
+            "the formula has more than " + std::to_string(MAX_PARTS) +
+                " parts (operands, operators, parentheses, function calls and their commas), "
+                "more than LibreOffice reads");
+    }
+  }
+
+  // The text's own nesting (parentheses, calls, signs), which bounds the
+  // compiler's recursion: never deeper than the code's but for unary
+  // pluses, which write no code. Entered at the construct's first byte.
+  class Nested {
+   public:
+    explicit Nested(Compiler& c) : c_(c) {
+      if (++c_.nesting_ > MAX_NESTING) c_.too_deep();
+    }
+    ~Nested() { --c_.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Compiler& c_;
+  };
+
   void emit_word(uint16_t w) {
     emit(static_cast<uint8_t>(w & 0xFF));
     emit(static_cast<uint8_t>(w >> 8));
@@ -132,10 +202,6 @@ class Compiler {
   // lowest, by precedence climbing; the code comes out in the order of
   // evaluation, which is reverse Polish.
   Shape expression(uint8_t lowest) {
-    if (++depth_ > MAX_NESTING) {
-      fault(ZRZ_ERROR_FORMULA_TOO_LONG, at_,
-            "the formula nests more than " + std::to_string(MAX_NESTING) + " deep");
-    }
     skip_spaces();
     std::size_t left_at = at_;
     Shape left = prefixed();
@@ -147,27 +213,38 @@ class Compiler {
       at_ += length;
       left = infix(*op, left, left_at);
     }
-    --depth_;
     return left;
   }
 
   Shape infix(const Entry& op, Shape left, std::size_t left_at) {
     not_a_range(left, left_at);
     const Binding b{op.lotus_precedence, op.common_precedence};
-    if (left_needs_parentheses(left, b)) emit(opcode::PARENTHESES);
+    if (left_needs_parentheses(left, b)) parentheses();
     skip_spaces();
     const std::size_t right_at = at_;
     Shape right = expression(static_cast<uint8_t>(parse_precedence(op) + 1));
     not_a_range(right, right_at);
     if (right_needs_parentheses(right, b)) {
-      emit(opcode::PARENTHESES);
+      parentheses();
       right = Shape{};
     }
     emit(op.code);
+    track_infix();
     return infix_shape(b, right);
   }
 
+  void parentheses() {
+    emit(opcode::PARENTHESES);
+    track_parentheses();
+  }
+
   // An operand, with the signs (and in Lotus notation #NOT#) before it.
+  //
+  // A unary plus where the formula's Lotus text begins (++A1, =+A1,
+  // =AND(+A1,1)) writes no code: Lotus 1-2-3 shows such a plus as the +
+  // that marks a value, so that its code would not read back. Its operand
+  // stands as if written alone, grouped by the code's parentheses as it
+  // was read. Elsewhere it is written, as Lotus 1-2-3 writes it.
   Shape prefixed() {
     skip_spaces();
     const Entry* op = nullptr;
@@ -175,16 +252,23 @@ class Compiler {
     if (at_char('-')) {
       op = entry_of(opcode::NEGATE);
     } else if (at_char('+')) {
-      op = entry_of(0x17);
+      op = entry_of(UNARY_PLUS);
     } else if (!common_ && starts_with("#NOT#")) {
       op = entry_of(opcode::NOT);
       length = 5;
     }
     if (op == nullptr) return primary();
+    const bool mark = op->code == UNARY_PLUS && leftmost_;
+    if (!mark) leftmost_ = false;
+    const Nested nested(*this);
     at_ += length;
     skip_spaces();
     const std::size_t operand_at = at_;
     const Shape operand = expression(parse_precedence(*op));
+    if (mark) {
+      not_a_range(operand, operand_at);
+      return operand;
+    }
     return prefix(*op, operand, operand_at);
   }
 
@@ -192,10 +276,11 @@ class Compiler {
     not_a_range(operand, operand_at);
     const Binding b{op.lotus_precedence, op.common_precedence};
     if (operand_needs_parentheses(operand, b)) {
-      emit(opcode::PARENTHESES);
+      parentheses();
       operand = Shape{};
     }
     emit(op.code);
+    track_prefix();
     return prefix_shape(b, operand);
   }
 
@@ -206,11 +291,15 @@ class Compiler {
       fault(ZRZ_ERROR_FORMULA_SYNTAX, at_, "the formula ends where an operand was expected");
     }
     const char c = text_[at_];
+    // Whatever stands here shows before what follows, but AND( and OR( of
+    // common notation, which become infix operators.
+    if (!(common_ && is_logic_call())) leftmost_ = false;
     if (is_digit(c) || (c == '.' && at_ + 1 < text_.size() && is_digit(text_[at_ + 1]))) {
       return number();
     }
     if (c == '"') return string();
     if (c == '(') {
+      const Nested nested(*this);
       ++at_;
       skip_spaces();
       const std::size_t inner_at = at_;
@@ -218,12 +307,22 @@ class Compiler {
       not_a_range(inner, inner_at);
       if (!at_char(')')) expected(")");
       ++at_;
-      emit(opcode::PARENTHESES);
+      parentheses();
       return Shape{};
     }
     if (c == '@' && !common_) return lotus_call();
     if (c == '$' || is_letter(c)) return word();
     fault(ZRZ_ERROR_FORMULA_SYNTAX, start, printable(c) + " where an operand was expected");
+  }
+
+  // AND( or OR( at the current position.
+  bool is_logic_call() const {
+    std::size_t end = at_;
+    while (end < text_.size() && is_word(text_[end])) ++end;
+    const std::string name = upper(text_.substr(at_, end - at_));
+    if (name != "AND" && name != "OR") return false;
+    while (end < text_.size() && (text_[end] == ' ' || text_[end] == '\t')) ++end;
+    return end < text_.size() && text_[end] == '(';
   }
 
   [[noreturn]] void expected(const char* what) {
@@ -256,6 +355,7 @@ class Compiler {
     if (result.ec != std::errc() || !std::isfinite(value)) {
       fault(ZRZ_ERROR_FORMULA_SYNTAX, start, "the number is too large");
     }
+    track_operand();
     if (value == std::floor(value) && value <= 32767) {
       emit(opcode::INTEGER);
       emit_word(static_cast<uint16_t>(static_cast<int16_t>(value)));
@@ -278,6 +378,7 @@ class Compiler {
     if (zero != std::string_view::npos) {
       fault(ZRZ_ERROR_FORMULA_SYNTAX, zero, "a text cannot hold a 0 byte");
     }
+    track_operand();
     emit(opcode::STRING);
     for (std::size_t i = start + 1; i < end; ++i) emit(static_cast<uint8_t>(text_[i]));
     emit(0);
@@ -308,6 +409,7 @@ class Compiler {
       skip_spaces();
       last = cell();
     }
+    track_operand();
     emit(last ? opcode::RANGE : opcode::CELL);
     reference_words(first, start);
     if (last) reference_words(*last, start);
@@ -337,9 +439,10 @@ class Compiler {
     if (letters == 0 || digits == 0 || (at_ < text_.size() && is_word(text_[at_]))) {
       std::size_t end = start;
       while (end < text_.size() && (is_word(text_[end]) || text_[end] == '$')) ++end;
-      fault(ZRZ_ERROR_FORMULA_SYNTAX, start,
-            "'" + std::string(text_.substr(start, end - start)) +
-                "' is no cell (names of ranges are not kept)");
+      std::string what(1, '\'');
+      what += text_.substr(start, end - start);
+      what += "' is no cell (names of ranges are not kept)";
+      fault(ZRZ_ERROR_FORMULA_SYNTAX, start, what);
     }
     const std::string name(text_.substr(start, at_ - start));
     int32_t column = -1;
@@ -367,16 +470,27 @@ class Compiler {
   }
 
   void reference_words(const CellReference& r, std::size_t start) {
-    const std::optional<uint16_t> column = encode_coordinate(r.column, r.column_absolute, column_);
-    const std::optional<uint16_t> row = encode_coordinate(r.row, r.row_absolute, row_);
-    if (!column || !row) {
-      const std::string name = reference_text(r).value_or("the cell");
+    const std::optional<uint16_t> column = encode_column(r.column, r.column_absolute, column_);
+    const std::optional<uint16_t> row = encode_row(r.row, r.row_absolute, row_);
+    const std::string name = reference_text(r).value_or("the cell");
+    if (!column) {
       fault(ZRZ_ERROR_BAD_REFERENCE, start,
-            r.row_absolute ? name + " lies past row " + std::to_string(MAX_ABSOLUTE + 1) +
-                                 ", the last an absolute reference holds"
-                           : name + " lies more than " + std::to_string(MAX_OFFSET) +
-                                 " rows from the formula, farther than a relative reference "
-                                 "reaches");
+            name + " lies " + std::to_string(std::abs(r.column - column_)) + " columns " +
+                (r.column < column_ ? "left" : "right") +
+                " of the formula; a relative column reaches " + std::to_string(-MIN_COLUMN_OFFSET) +
+                " left and " + std::to_string(MAX_COLUMN_OFFSET) +
+                " right, as far as LibreOffice reads (write the column with $)");
+    }
+    if (!row) {
+      fault(ZRZ_ERROR_BAD_REFERENCE, start,
+            r.row_absolute
+                ? name + " lies past row " + std::to_string(MAX_ABSOLUTE_ROW + 1) +
+                      ", the last an absolute reference holds"
+                : name + " lies " + std::to_string(std::abs(r.row - row_)) + " rows " +
+                      (r.row < row_ ? "above" : "below") + " the formula; a relative row reaches " +
+                      std::to_string(-MIN_ROW_OFFSET) + " up and " +
+                      std::to_string(MAX_ROW_OFFSET) +
+                      " down, as far as LibreOffice reads (write the row with $)");
     }
     emit_word(*column);
     emit_word(*row);
@@ -384,6 +498,7 @@ class Compiler {
 
   // The arguments within parentheses, the ( at the current position.
   int arguments() {
+    const Nested nested(*this);
     ++at_;
     if (at_char(')')) {
       ++at_;
@@ -406,6 +521,11 @@ class Compiler {
   }
 
   void check_count(const Entry& e, int count, std::size_t start, const std::string& name) {
+    if (e.list && count > MAX_LIST_ARGUMENTS) {
+      fault(ZRZ_ERROR_ARGUMENT_COUNT, start,
+            name + " takes at most " + std::to_string(MAX_LIST_ARGUMENTS) +
+                " arguments here (LibreOffice reads no more), not " + std::to_string(count));
+    }
     if (count >= e.min_arguments && count <= e.max_arguments) return;
     std::string takes = e.min_arguments == e.max_arguments
                             ? std::to_string(e.min_arguments)
@@ -428,21 +548,31 @@ class Compiler {
     if (name.empty()) expected("a function's name");
     const Entry* e = lotus_function(name);
     if (e == nullptr) {
-      fault(ZRZ_ERROR_UNKNOWN_FUNCTION, start,
-            "@" + upper(name) + " is no function of Lotus 1-2-3 release 2");
+      std::string what(1, '@');
+      what += upper(name);
+      what += " is no function of Lotus 1-2-3 release 2";
+      fault(ZRZ_ERROR_UNKNOWN_FUNCTION, start, what);
     }
     at_ = end;
     const int count = at_char('(') ? arguments() : 0;
-    check_count(*e, count, start, "@" + std::string(e->lotus));
-    emit(e->code);
-    if (e->list) emit(static_cast<uint8_t>(count));
+    std::string shown(1, '@');
+    shown += e->lotus;
+    check_count(*e, count, start, shown);
+    emit_call(*e, count);
     return Shape{};
+  }
+
+  void emit_call(const Entry& e, int count) {
+    emit(e.code);
+    if (e.list) emit(static_cast<uint8_t>(count));
+    track_call(count);
   }
 
   Shape common_call(const std::string& name, std::size_t start, bool call) {
     if (name == "AND" || name == "OR") return common_logic(name, start);
     if (name == "NOT") {
       if (!at_char('(')) expected("'('");
+      const Nested nested(*this);
       ++at_;
       skip_spaces();
       const std::size_t operand_at = at_;
@@ -465,14 +595,14 @@ class Compiler {
     }
     const int count = call ? arguments() : 0;
     check_count(*e, count, start, name);
-    emit(e->code);
-    if (e->list) emit(static_cast<uint8_t>(count));
+    emit_call(*e, count);
     return Shape{};
   }
 
   // AND(a, b, c) is a#AND#b#AND#c, with parentheses where Lotus needs them.
   Shape common_logic(const std::string& name, std::size_t start) {
     const Entry& op = *entry_of(name == "AND" ? opcode::AND : opcode::OR);
+    const Nested nested(*this);
     ++at_;  // the (
     skip_spaces();
     std::size_t left_at = at_;
@@ -498,7 +628,10 @@ class Compiler {
   int32_t column_;
   std::size_t at_ = 0;
   bool common_ = false;
-  int depth_ = 0;
+  bool leftmost_ = true;  // nothing of the Lotus text is written yet
+  int nesting_ = 0;
+  std::vector<int> depths_;
+  std::size_t parts_ = 0;
   std::vector<uint8_t> code_;
 };
 

@@ -18,8 +18,18 @@ namespace zrz::formulas {
 
 // The most code a FORMULA record holds.
 constexpr std::size_t MAX_CODE_SIZE = wk1::MAX_FORMULA_CODE;
-// Parentheses, arguments and signs nested deeper than this are refused.
-constexpr int MAX_NESTING = 100;
+// What LibreOffice reads of a formula's code (measured; Gnumeric reads
+// more), and so the most the compiler writes:
+// - parentheses, function calls and signs nested at most this deep, as the
+//   code nests them (the parentheses the code holds for the order of
+//   operations counted, whether the text spelled them or not);
+constexpr int MAX_NESTING = 98;
+// - at most this many parts: each operand and operator one, each pair of
+//   parentheses two, each function call three and a comma between each two
+//   of its arguments;
+constexpr std::size_t MAX_PARTS = 8000;
+// - at most this many arguments to a list function (@SUM and its kin).
+constexpr int MAX_LIST_ARGUMENTS = 127;
 
 struct Compiled {
   // The code, END included; empty when the text does not compile.

@@ -80,8 +80,9 @@ std::string wrapped(const Piece& piece, bool parentheses) {
 
 class Decompiler {
  public:
-  Decompiler(const uint8_t* code, std::size_t size, uint16_t row, uint16_t column)
-      : in_(code, size), row_(row), column_(column) {}
+  Decompiler(const uint8_t* code, std::size_t size, uint16_t row, uint16_t column,
+             const TextDecoder& decode)
+      : in_(code, size), row_(row), column_(column), decode_(decode) {}
 
   Decompiled run() {
     bool ended = false;
@@ -105,14 +106,17 @@ class Decompiler {
 
  private:
   // Lotus 1-2-3 takes an entry as a value when it starts with a digit, a
-  // point, a sign, a parenthesis or an @; a formula that does not gets a +
-  // in front (which the compiler passes over again).
+  // point, a sign, a parenthesis, an @ or a # (of #NOT#); a formula that
+  // does not gets a + in front (which the compiler passes over again). A
+  // unary plus in front is that +.
   static std::string value_mark(std::string text) {
     if (text.empty()) return text;
     const char c = text[0];
-    const bool starts_value =
-        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '(' || c == '@';
-    return starts_value ? text : "+" + text;
+    const bool starts_value = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
+                              c == '(' || c == '@' || c == '#';
+    if (starts_value) return text;
+    text.insert(text.begin(), '+');
+    return text;
   }
 
   void push(std::string text, Shape shape = {}) { stack_.push_back({std::move(text), shape}); }
@@ -128,8 +132,8 @@ class Decompiler {
     CellReference r;
     const uint16_t column_word = in_.word();
     const uint16_t row_word = in_.word();
-    r.column = decode_coordinate(column_word, column_, r.column_absolute);
-    r.row = decode_coordinate(row_word, row_, r.row_absolute);
+    r.column = decode_column(column_word, column_, r.column_absolute);
+    r.row = decode_row(row_word, row_, r.row_absolute);
     return reference_text(r);
   }
 
@@ -171,7 +175,10 @@ class Decompiler {
         if (!s) return fail();
         // Lotus text has no way to write a quote inside a text.
         if (s->find('"') != std::string::npos) ok_ = false;
-        push("\"" + *s + "\"");
+        std::string text(1, '"');
+        text += decode_ ? decode_(*s) : *s;
+        text += '"';
+        push(std::move(text));
         return;
       }
       case opcode::CELL:
@@ -252,7 +259,8 @@ class Decompiler {
       count = in_.byte();
     }
     if (!pop(count)) return;
-    std::string text = "@" + std::string(e.lotus);
+    std::string text(1, '@');
+    text += e.lotus;
     if (count > 0) {
       text += '(';
       for (std::size_t i = stack_.size() - count; i < stack_.size(); ++i) {
@@ -269,6 +277,7 @@ class Decompiler {
   Reader in_;
   int32_t row_;
   int32_t column_;
+  const TextDecoder& decode_;
   std::vector<Piece> stack_;
   std::string unknown_;
   bool ok_ = true;
@@ -278,9 +287,9 @@ class Decompiler {
 }  // namespace
 
 Decompiled decompile(const std::uint8_t* code, std::size_t size, std::uint16_t row,
-                     std::uint16_t column) {
+                     std::uint16_t column, const TextDecoder& decode) {
   if (code == nullptr) size = 0;
-  return Decompiler(code, size, row, column).run();
+  return Decompiler(code, size, row, column, decode).run();
 }
 
 }  // namespace zrz::formulas

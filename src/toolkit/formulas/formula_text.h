@@ -1,12 +1,14 @@
 // Formula code back to the text of Lotus notation, as Lotus 1-2-3 shows it:
-// @SUM(B2..B4), +A1*2, (B2-C2)/2, $A$1. A formula whose text would start
-// with a cell, a text or #NOT# gets the + that Lotus 1-2-3 puts there to
-// mark a value.
+// @SUM(B2..B4), +A1*2, (B2-C2)/2, $A$1, #NOT#A1=1. A formula whose text
+// would start with a cell or a text gets the + that Lotus 1-2-3 puts there
+// to mark a value (a unary plus there is that +).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zrz::formulas {
 
@@ -17,9 +19,14 @@ struct Decompiled {
   bool complete;
 };
 
+// The text of a text constant's bytes (the worksheet's code page to
+// UTF-8, as its labels are read).
+using TextDecoder = std::function<std::string(std::string_view bytes)>;
+
 // code: the formula bytes after the FORMULA record's formula-length field;
-// row, column (from 0) of the formula's own cell, for relative references.
+// row, column (from 0) of the formula's own cell, for relative references;
+// decode: the text constants' decoder, none to give their bytes as they are.
 Decompiled decompile(const std::uint8_t* code, std::size_t size, std::uint16_t row,
-                     std::uint16_t column);
+                     std::uint16_t column, const TextDecoder& decode = nullptr);
 
 }  // namespace zrz::formulas

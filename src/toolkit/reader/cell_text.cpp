@@ -42,6 +42,33 @@ unsigned places_of(uint8_t format) { return format & 0x0FU; }
 // As printf's %.*f gives it, correctly rounded.
 std::string fixed(double value, unsigned places) {
   char text[400];
+  // Most cells: the value scaled to its places is well inside 2^53 and not
+  // near a half, so that rounding the scaled double rounds the exact value
+  // alike (the product's error is far below the distance to the half);
+  // the integer's digits with the point put in.
+  static constexpr double SCALES[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  if (places <= 6) {
+    const double scaled = std::fabs(value) * SCALES[places];
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (scaled < 1e15 && std::fabs(fraction - 0.5) > 1e-6) {
+      const auto digits = static_cast<long long>(fraction > 0.5 ? whole + 1 : whole);
+      char* p = std::to_chars(text, text + 32, digits).ptr;
+      std::string out = std::signbit(value) ? "-" : "";
+      const auto count = static_cast<unsigned>(p - text);
+      if (count <= places) {
+        out += '0';
+        if (places > 0) out += '.';
+        out.append(places - count, '0');
+        out.append(text, p);
+      } else {
+        out.append(text, p - places);
+        if (places > 0) out += '.';
+        out.append(p - places, p);
+      }
+      return out;
+    }
+  }
   const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
                                static_cast<int>(places));
   return std::string(text, r.ptr);
@@ -97,22 +124,41 @@ std::string date_text(double value, unsigned special) {
   if (!(value >= 1 && value < 73051)) return general(value);  // 1-Jan-1900 to 31-Dec-2099
   int y = 0, m = 0, d = 0;
   lotus_date(static_cast<long>(std::floor(value)), y, m, d);
-  char text[32];
+  // Two digits written by hand: this runs for every date cell shown.
+  const auto two = [](std::string& out, int value) {
+    out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+  };
+  std::string text;
   switch (special) {
     case DATE_DMY:
-      std::snprintf(text, sizeof text, "%02d-%s-%02d", d, MONTHS[m - 1], y % 100);
+      two(text, d);
+      text += '-';
+      text += MONTHS[m - 1];
+      text += '-';
+      two(text, y % 100);
       break;
     case DATE_DM:
-      std::snprintf(text, sizeof text, "%02d-%s", d, MONTHS[m - 1]);
+      two(text, d);
+      text += '-';
+      text += MONTHS[m - 1];
       break;
     case DATE_MY:
-      std::snprintf(text, sizeof text, "%s-%02d", MONTHS[m - 1], y % 100);
+      text += MONTHS[m - 1];
+      text += '-';
+      two(text, y % 100);
       break;
     case DATE_MDY:
-      std::snprintf(text, sizeof text, "%02d/%02d/%02d", m, d, y % 100);
+      two(text, m);
+      text += '/';
+      two(text, d);
+      text += '/';
+      two(text, y % 100);
       break;
     default:
-      std::snprintf(text, sizeof text, "%02d/%02d", m, d);
+      two(text, m);
+      text += '/';
+      two(text, d);
       break;
   }
   return text;
@@ -152,6 +198,20 @@ std::string plain_number(double value) {
   const bool low_byte_clear = (bits & 0xFF) == 0;
   // Otherwise the shortest text that reads back as the value is the answer.
   if (!low_byte_clear) return exact_number(value);
+  // So it is when that text has at most 12 significant digits: any shorter
+  // decimal lies at least 10^-13 of the value away, farther than the 255
+  // units in the last place a cleared byte can hide (5.7 * 10^-14).
+  std::string exact = exact_number(value);
+  int significant = 0;
+  bool leading = true;
+  for (const char c : exact) {
+    if (c == 'e') break;
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++significant;
+  }
+  if (significant <= 12) return exact;
   for (int digits = 1; digits <= 17; ++digits) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, value);
@@ -167,6 +227,47 @@ std::string plain_number(double value) {
 
 std::string exact_number(double value) {
   char text[64];
+  // A whole number below 10^15 is its integer's digits, as the shortest
+  // text of the double, unless its trailing zeros make the exponent form
+  // shorter (100000 is 1e+05); formatted as an integer, a fraction of the
+  // work.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15 &&
+      (value != 0 || !std::signbit(value))) {
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<long long>(value));
+    const char* first = text[0] == '-' ? text + 1 : text;
+    const auto n = result.ptr - first;
+    auto significant = n;
+    while (significant > 1 && first[significant - 1] == '0') --significant;
+    if (n <= significant + (significant > 1 ? 1 : 0) + 4) return std::string(text, result.ptr);
+  } else if (value != std::trunc(value) && std::fabs(value) < 1e11) {
+    // A number of one to four decimals (3.5, 1234.56) is the integer of its
+    // digits with the point put in: the fewest decimals whose quotient
+    // reads back as the value (a correctly rounded division is the double
+    // nearest that decimal) are the shortest text, in the fixed form while
+    // it is no longer than the exponent form (up to three decimals below 1).
+    const double magnitude = std::fabs(value);
+    double scale = 1;
+    for (int places = 1; places <= (magnitude >= 1 ? 4 : 3); ++places) {
+      scale *= 10;
+      const double digits = std::round(value * scale);
+      if (digits / scale != value) continue;
+      auto end =
+          std::to_chars(text, text + sizeof text, static_cast<long long>(std::fabs(digits))).ptr;
+      // Zeros in front of a number below 1, then the point.
+      std::string out = value < 0 ? "-" : "";
+      const auto count = end - text;
+      if (count <= places) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(places - count), '0');
+        out.append(text, end);
+      } else {
+        out.append(text, end - places);
+        out += '.';
+        out.append(end - places, end);
+      }
+      return out;
+    }
+  }
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
@@ -321,24 +422,42 @@ std::string iso_date(double value, DateKind kind) {
   const bool time_only = kind == DateKind::time && value < 1;
   const long day = time_only ? 0 : static_cast<long>(total / 86400000);
   const long long in_day = total % 86400000;
-  char time[32];
   const int ms = static_cast<int>(in_day % 1000);
   const int s = static_cast<int>(in_day / 1000 % 60);
   const int m = static_cast<int>(in_day / 60000 % 60);
   const int h = static_cast<int>(in_day / 3600000);
+  // Digits written by hand: this runs for every date cell of a view.
+  const auto digits = [](std::string& out, int value, int width) {
+    char text[8];
+    for (int i = width - 1; i >= 0; --i) {
+      text[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    out.append(text, static_cast<std::size_t>(width));
+  };
+  std::string time;
+  digits(time, h, 2);
+  time += ':';
+  digits(time, m, 2);
+  time += ':';
+  digits(time, s, 2);
   if (ms != 0) {
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", h, m, s, ms);
-  } else {
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", h, m, s);
+    time += '.';
+    digits(time, ms, 3);
   }
   if (kind == DateKind::time && day == 0) return time;
   if (day < 1 || day >= 73051) return {};
   int y = 0, mo = 0, d = 0;
   lotus_date(day, y, mo, d);
-  char date[48];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", y, mo, d);
+  std::string date;
+  date.reserve(24);
+  digits(date, y, 4);
+  date += '-';
+  digits(date, mo, 2);
+  date += '-';
+  digits(date, d, 2);
   if (kind == DateKind::date && in_day == 0) return date;
-  return std::string(date) + "T" + time;
+  return date + "T" + time;
 }
 
 }  // namespace zrz::reader

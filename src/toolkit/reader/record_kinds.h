@@ -22,6 +22,8 @@ enum : uint16_t {
   HEADER = 0x26,
   MARGINS = 0x28,
   STRING = 0x33,
+  WORKS_BOF = 0xFF,         // the first record of Microsoft Works for Windows
+  WORKS_DATABASE = 0x5420,  // the first record of a Microsoft Works database
 };
 
 // The BOF versions of the generations read here.

@@ -1,6 +1,8 @@
 #include "toolkit/reader/sheet_reader.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -87,18 +89,34 @@ zrz_error SheetReader::open() {
   const Pull p = source_.next(r);
   if (p == Pull::read_failed) return fail(ZRZ_ERROR_READ_FAILED, "reading the worksheet failed");
   if (p == Pull::end) return fail(ZRZ_ERROR_NOT_A_WORKSHEET, "the file is empty: no worksheet");
-  if (p != Pull::record || r.type != BOF || r.length < 2) {
+  if (p == Pull::record && r.type == WORKS_DATABASE) {
+    format_name_ = "WDB (Microsoft Works database)";
+    return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
+                "the file is " + format_name_ + ", which this reader does not read");
+  }
+  // Microsoft Works for Windows keeps a WKS's records behind a first record
+  // of its own, 0x00FF, with the BOF's version; its cells are laid out
+  // otherwise (below). Works for DOS writes a WKS, read as one.
+  works_ = p == Pull::record && r.type == WORKS_BOF && r.length >= 2;
+  if (p != Pull::record || (r.type != BOF && !works_) || r.length < 2) {
     return fail(ZRZ_ERROR_NOT_A_WORKSHEET,
                 "not a Lotus 1-2-3 worksheet: it does not begin with a BOF record");
   }
+  bof_type_ = r.type;
   facts_.records = 1;
   facts_.version = u16_at(r.body);
   bof_body_.assign(r.body, r.body + r.length);
   const FileKind kind = kind_of_version(facts_.version);
   format_name_ = kind.name;
-  if (!kind.readable) {
+  if (works_) {
+    char text[96];
+    std::snprintf(text, sizeof text, "a Microsoft Works for Windows spreadsheet of version 0x%04X",
+                  facts_.version);
+    format_name_ = facts_.version == VERSION_WKS ? "WKS (Microsoft Works for Windows)" : text;
+  }
+  if (!kind.readable || (works_ && facts_.version != VERSION_WKS)) {
     return fail(ZRZ_ERROR_UNSUPPORTED_FORMAT,
-                "the file is " + kind.name + ", which this reader does not read");
+                "the file is " + format_name_ + ", which this reader does not read");
   }
   // The records after BOF tell the document converter's worksheets (their
   // page texts and column widths, then their margins, before any cell) from
@@ -122,8 +140,10 @@ void SheetReader::take_converter_shape() {
   facts_.charset = ZRZ_READER_CHARSET_LATIN1;
   // The page texts before the margins were decoded as code page 437.
   if (settings_.charset == ZRZ_READER_CHARSET_RAW) return;
+  const uint64_t counted = facts_.texts_beyond_ascii;  // counted when first read
   if (!header_bytes_.empty()) header_ = decoded(header_bytes_);
   if (!footer_bytes_.empty()) footer_ = decoded(footer_bytes_);
+  facts_.texts_beyond_ascii = counted;
   facts_.header = header_.c_str();
   facts_.footer = footer_.c_str();
 }
@@ -181,6 +201,12 @@ void SheetReader::choose_page(std::string_view bytes) {
 }
 
 std::string SheetReader::decoded(std::string_view bytes) {
+  for (const char b : bytes) {
+    if (static_cast<uint8_t>(b) >= 0x80) {
+      ++facts_.texts_beyond_ascii;
+      break;
+    }
+  }
   if (settings_.charset == ZRZ_READER_CHARSET_RAW) return std::string(bytes);
   choose_page(bytes);
   std::string out;
@@ -215,7 +241,7 @@ zrz_error SheetReader::next_record(const zrz_record*& record, const zrz_cell*& c
   records_only_ = true;
   if (bof_pending_) {
     bof_pending_ = false;
-    record_ = {0, BOF, static_cast<uint16_t>(bof_body_.size()), bof_body_.data()};
+    record_ = {0, bof_type_, static_cast<uint16_t>(bof_body_.size()), bof_body_.data()};
     record = &record_;
     return ZRZ_OK;
   }
@@ -330,6 +356,7 @@ bool SheetReader::take(const Record& r) {
 }
 
 bool SheetReader::take_cell(const Record& r) {
+  if (works_) return take_works_cell(r);
   const uint8_t format = r.body[0];
   const uint16_t column = u16_at(r.body + 1);
   const uint16_t row = u16_at(r.body + 3);
@@ -380,6 +407,57 @@ bool SheetReader::take_cell(const Record& r) {
   return true;
 }
 
+// A cell of Microsoft Works for Windows: its column (a byte), a sheet byte,
+// its row, a style number in place of the format byte, then the value as
+// Lotus writes it; a label without a prefix. Its style is no Lotus format:
+// the cell shows as general. A formula gives its value; its code is kept,
+// not rendered.
+bool SheetReader::take_works_cell(const Record& r) {
+  static constexpr std::size_t HEAD = 6;
+  const std::size_t need = r.type == BLANK     ? HEAD
+                           : r.type == INTEGER ? HEAD + 2
+                           : r.type == LABEL   ? HEAD
+                                               : HEAD + 8;
+  if (r.length < need) {
+    fail(ZRZ_ERROR_DAMAGED, std::string("the ") + record_name(r.type) + " record at offset " +
+                                offset_text(r.offset) + " holds " + std::to_string(r.length) +
+                                " bytes, fewer than " + std::to_string(need));
+    return false;
+  }
+  const uint16_t column = r.body[0];
+  const uint16_t row = u16_at(r.body + 2);
+  text_.clear();
+  formula_.clear();
+  code_.clear();
+  formula_complete_ = false;
+  cell_ = zrz_cell{};
+  switch (r.type) {
+    case BLANK:
+      cell_.type = ZRZ_CELL_BLANK;
+      cell_.value_type = ZRZ_VALUE_NONE;
+      break;
+    case INTEGER:
+      cell_.type = ZRZ_CELL_NUMBER;
+      cell_.value_type = ZRZ_VALUE_NUMBER;
+      cell_.number = static_cast<int16_t>(u16_at(r.body + HEAD));
+      break;
+    case NUMBER:
+    case FORMULA:
+      cell_.type = r.type == NUMBER ? ZRZ_CELL_NUMBER : ZRZ_CELL_FORMULA;
+      cell_.number = f64_at(r.body + HEAD);
+      cell_.value_type = value_type_of(cell_.number);
+      if (r.type == FORMULA) code_.assign(r.body + HEAD + 8, r.body + r.length);
+      break;
+    default:
+      cell_.type = ZRZ_CELL_LABEL;
+      cell_.value_type = ZRZ_VALUE_TEXT;
+      text_ = decoded(text_of(r.body + HEAD, r.length - HEAD));
+      break;
+  }
+  finish_cell(0xFF, column, row, r.offset);
+  return true;
+}
+
 void SheetReader::take_formula(const Record& r) {
   const uint16_t size = u16_at(r.body + 13);
   if (std::size_t{size} > r.length - 15u) {
@@ -394,9 +472,16 @@ void SheetReader::take_formula(const Record& r) {
   cell_.number = f64_at(r.body + 5);
   cell_.value_type = value_type_of(cell_.number);
   code_.assign(r.body + 15, r.body + 15 + size);
-  formulas::Decompiled text = formulas::decompile(code_.data(), code_.size(), row, column);
-  formula_ = std::move(text.text);
-  formula_complete_ = text.complete;
+  if (views_.formula) {
+    // Text constants are in the code page of the labels.
+    formulas::Decompiled text =
+        formulas::decompile(code_.data(), code_.size(), row, column,
+                            [this](std::string_view bytes) { return decoded(bytes); });
+    formula_ = std::move(text.text);
+    formula_complete_ = text.complete;
+  } else {
+    formula_complete_ = false;
+  }
   if (records_only_) return;
   // The text result of a string formula follows as a STRING record for the
   // same cell. The FORMULA's body is not used past this point: the next
@@ -427,23 +512,36 @@ void SheetReader::finish_cell(uint8_t format, uint16_t column, uint16_t row, uin
   if (format_name.empty()) format_name = describe_format(format);
   cell_.format_name = format_name.c_str();
   cell_.offset = offset;
-  name_ = column_letters(column) + std::to_string(row + 1u);
+  name_.clear();
+  if (views_.name) {
+    name_ = column_letters(column);
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, row + 1u).ptr;
+    name_.append(digits, end);
+  }
   cell_.name = name_.c_str();
   const int width = column_width(column) != 0 ? column_width(column) : DEFAULT_WIDTH;
   date_.clear();
   number_text_.clear();
   switch (cell_.value_type) {
     case ZRZ_VALUE_TEXT:
-      display_ = text_;
-      fitted_ = text_;
+      display_.clear();
+      fitted_.clear();
+      if (views_.display) display_ = text_;
+      if (views_.fitted) fitted_ = text_;
       break;
     case ZRZ_VALUE_NONE:
       display_.clear();
       fitted_.clear();
       break;
     default: {
-      display_ = format_number(cell_.number, format, settings_.currency);
-      fitted_ = fit_text(display_, cell_.number, format, width);
+      display_.clear();
+      fitted_.clear();
+      if (views_.display || views_.fitted) {
+        std::string shown = format_number(cell_.number, format, settings_.currency);
+        if (views_.fitted) fitted_ = fit_text(shown, cell_.number, format, width);
+        if (views_.display) display_ = std::move(shown);
+      }
       if (cell_.value_type == ZRZ_VALUE_NUMBER) {
         number_text_ = converter_shape_ ? plain_number(cell_.number) : exact_number(cell_.number);
         const DateKind kind = date_kind(format);

@@ -36,6 +36,17 @@ class SheetReader {
   // The next record, or nullptr after EOF, with its own cell or nullptr.
   zrz_error next_record(const zrz_record*& record, const zrz_cell*& cell);
 
+  // Which of a cell's texts are made; a view that is not asked for is "".
+  // All of them by default, as zrz_cell promises; the exports ask only for
+  // what they write.
+  struct Views {
+    bool name = true;     // "B3"
+    bool display = true;  // as Lotus shows it
+    bool fitted = true;   // the same at the column's width
+    bool formula = true;  // a formula's text
+  };
+  void set_views(Views views) { views_ = views; }
+
   const zrz_sheet_facts& facts() const { return facts_; }
   uint8_t column_width(uint16_t column) const {
     return column < widths_.size() ? widths_[column] : 0;
@@ -65,6 +76,7 @@ class SheetReader {
   // What one record does: true when it made a cell.
   bool take(const Record& record);
   bool take_cell(const Record& record);
+  bool take_works_cell(const Record& record);
   void take_formula(const Record& record);
   void finish_cell(uint8_t format, uint16_t column, uint16_t row, uint64_t offset);
   std::string decoded(std::string_view bytes);
@@ -73,10 +85,13 @@ class SheetReader {
 
   RecordSource source_;
   Settings settings_;
+  Views views_;
   codepages::Page page_ = codepages::Page::cp437;
   // A document converter's worksheet: MARGINS after BOF, with only page
   // texts and column widths between them.
   bool converter_shape_ = false;
+  bool works_ = false;           // Microsoft Works for Windows: its own cell layout
+  uint16_t bof_type_ = 0;        // the first record's type
   bool deciding_shape_ = false;  // only page texts and widths read so far
   bool page_fixed_ = false;      // the page no longer changes
 
