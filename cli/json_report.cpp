@@ -60,7 +60,10 @@ std::string json_string(const std::string& text) {
     } else if (c >= 0x80) {
       const std::size_t n = utf8_length(text, at);
       if (n == 0) {
-        out += escape(c);
+        // A byte that is no UTF-8 as a lone low surrogate, U+DC80 to
+        // U+DCFF, which no character of a UTF-8 name can be: Python's
+        // json and os.fsencode() give the byte back (surrogateescape).
+        out += escape(0xDC00 + c);
         ++at;
         continue;
       }

@@ -109,6 +109,7 @@ OutputFile::OutputFile(std::string final_name) : final_(std::move(final_name)) {
   path_ = temporary_name_beside(target_);
   // Found now: commit() takes no memory.
   folder_ = folder_of(target_);
+  folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   fd_ = ::mkstemp(path_.data());
   if (fd_ < 0) {
     error_ = errno;
@@ -125,7 +126,21 @@ OutputFile::OutputFile(std::string final_name) : final_(std::move(final_name)) {
   }
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+  discard();
+  if (folder_fd_ >= 0) ::close(folder_fd_);
+}
+
+// The temporary file removed from the folder it was made in, wherever
+// that folder stands now.
+void OutputFile::remove_temporary() {
+  // The name within the folder, taking no memory (a destructor calls it).
+  const std::size_t slash = path_.rfind('/');
+  const char* const name = path_.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  if (folder_fd_ < 0 || ::unlinkat(folder_fd_, name, 0) != 0) {
+    ::unlink(path_.c_str());
+  }
+}
 
 int OutputFile::seal() {
   if (done_ || !ok()) return error_ != 0 ? error_ : EINVAL;
@@ -148,10 +163,10 @@ int OutputFile::commit() {
     error = copy_to_stdout(fd_);
   } else if (!sealed_ && ::fsync(fd_) != 0) {
     error = errno;
-    ::unlink(path_.c_str());
+    remove_temporary();
   } else if (::rename(path_.c_str(), target_.c_str()) != 0) {
     error = errno;
-    ::unlink(path_.c_str());
+    remove_temporary();
   } else {
     sync_folder(folder_);
   }
@@ -164,7 +179,7 @@ void OutputFile::discard() {
   if (done_) return;
   done_ = true;
   if (direct_ || !ok()) return;
-  ::unlink(path_.c_str());
+  remove_temporary();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }

@@ -52,11 +52,16 @@ class OutputFile {
   void discard();
 
  private:
+  void remove_temporary();
+
   std::string final_;   // as given ("-": standard output)
   std::string target_;  // the file renamed over: final_, or what a link names
   std::string path_;
   std::string folder_;  // target_'s, synced after the rename
-  int fd_ = -1;         // the temporary file, open for its data's way to the disk
+  // The folder the temporary file stands in, held open: a file that is not
+  // put in place is removed from it also when the folder was moved.
+  int folder_fd_ = -1;
+  int fd_ = -1;  // the temporary file, open for its data's way to the disk
   int error_ = 0;
   bool direct_ = false;
   bool replaces_ = false;

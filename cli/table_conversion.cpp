@@ -74,9 +74,12 @@ int named_delimiter(int kind) {
 std::string guess_line(const TableJob& job, const zrz_table_report& r) {
   const bool delimiter = (r.guessed & ZRZ_TABLE_GUESSED_DELIMITER) != 0 &&
                          r.delimiter != named_delimiter(job.name_kind);
-  // One column needs no word where the name says the kind.
+  // One column needs no word where the name says the kind, unless the
+  // lines show columns of another kind: runs of spaces that split them
+  // alike, or a quote never closed.
   const bool one_column =
-      (r.guessed & ZRZ_TABLE_GUESSED_ONE_COLUMN) != 0 && named_delimiter(job.name_kind) == 0;
+      (r.guessed & ZRZ_TABLE_GUESSED_ONE_COLUMN) != 0 &&
+      (named_delimiter(job.name_kind) == 0 || r.spaced_fields > 0 || r.unclosed_quote_line > 0);
   const bool decimal = (r.guessed & ZRZ_TABLE_GUESSED_DECIMAL) != 0;
   const bool encoding = (r.guessed & ZRZ_TABLE_GUESSED_ENCODING) != 0 ||
                         (r.encoding == ZRZ_ENCODING_UTF16 && job.encoding == ZRZ_ENCODING_AUTO);
@@ -85,6 +88,10 @@ std::string guess_line(const TableJob& job, const zrz_table_report& r) {
   std::vector<std::string> options;
   if ((r.guessed & ZRZ_TABLE_GUESSED_ONE_COLUMN) != 0) {
     what += "one column of text";
+    if (r.spaced_fields > 0) {
+      what += ", though runs of spaces split each of its first lines into " +
+              grouped(r.spaced_fields) + " fields alike, as in a fixed-width table";
+    }
     options.emplace_back("--delimiter");
   } else {
     what += std::string(kind_name(r.kind)) + " separated by " + delimiter_name(r.delimiter);
@@ -102,10 +109,30 @@ std::string guess_line(const TableJob& job, const zrz_table_report& r) {
   for (std::size_t k = 0; k < options.size(); ++k) {
     decide += (k == 0 ? "" : k + 1 == options.size() ? " and " : ", ") + options[k];
   }
+  // A fixed-width table is read as one column: what turns it into a table.
+  const std::string spaced = r.spaced_fields > 0
+                                 ? "; to read its columns, make each run of spaces one tab "
+                                   "first (tr -s ' ' '\\t', where no field holds a space) and "
+                                   "convert that with --from tsv"
+                                 : "";
   return what + " (a guess from its first lines; " + decide +
-         (options.size() == 1 ? " decides" : " decide") +
+         (options.size() == 1 ? " decides" : " decide") + spaced +
          (decimal ? ", --from csv " + delimiter_option(r.delimiter) + " keeps decimal points)"
                   : ")");
+}
+
+// A decimal mark guessed in doubt, as a warning: which reading was chosen
+// and the option that reads the other; empty when there is no doubt.
+std::string decimal_doubt_line(const zrz_table_report& r) {
+  if ((r.guessed & ZRZ_TABLE_GUESSED_DECIMAL_DOUBT) == 0) return {};
+  if (r.decimal_comma != 0) {
+    return "read with decimal commas, though some numbers of its first lines show a decimal "
+           "point; --from csv " +
+           delimiter_option(r.delimiter) + " reads decimal points";
+  }
+  return "read with decimal points, no decimal comma showing in its first lines: numbers "
+         "grouped like 1.513 or 1,513 change value under --decimal-comma, which reads '.' as "
+         "the thousands separator";
 }
 
 std::string utf8_of(uint32_t c) {
@@ -380,12 +407,24 @@ void notes(const std::string& in, const zrz_table_report& r, const std::vector<s
     lines.push_back(count(r.spaced, "line break or tab", "line breaks or tabs") +
                     " inside fields became spaces");
   }
-  if (r.unclosed_quote_line > 0) {
+  if (r.unclosed_quote_line > 0 && r.kind != ZRZ_TABLE_TEXT) {
     lines.push_back("line " + grouped(r.unclosed_quote_line) +
                     ": a quoted field is never closed; the rest of the text went into that cell");
+  } else if (r.unclosed_quote_line > 0) {
+    lines.push_back("line " + grouped(r.unclosed_quote_line) +
+                    ": a quote opens a field that its first lines never close, so no separator "
+                    "splits them; read as lines of text, every quote kept (--from csv reads the "
+                    "field as running to the end)");
+  }
+  if (r.ragged_rows > 0) {
+    lines.push_back(count(r.ragged_rows, "row has", "rows have") +
+                    " another number of fields than the first row's " +
+                    grouped(r.first_row_fields) + ", the first row " + grouped(r.first_ragged_row) +
+                    " with " + count(r.first_ragged_fields, "field", "fields") +
+                    "; every field is written where it stands");
   }
   for (const std::string& l : lines) o.lines.push_back(strict ? warning(in, l) : note(in, l));
-  o.warned = strict && !lines.empty();
+  o.warned = o.warned || (strict && !lines.empty());
   if (names.size() > 1) {
     o.lines.push_back(
         note(in, count(r.rows, "row", "rows") + " of " + count(r.columns, "column", "columns") +
@@ -631,6 +670,30 @@ Outcome convert_table(const TableJob& job, const ConversionSettings& settings,
   written.written = true;
   const std::string guess = guess_line(job, report);
   if (!guess.empty()) written.lines.push_back(note(in, guess));
+  if (const std::string doubt = decimal_doubt_line(report); !doubt.empty()) {
+    written.lines.push_back(warning(in, doubt));
+    written.warned = true;
+  }
+  if (report.formula_part_labels > 0) {
+    written.lines.push_back(
+        warning(in, count(report.formula_part_labels, "formula refers", "formulas refer") +
+                        " to cells outside the worksheet of the split table that holds " +
+                        (report.formula_part_labels == 1 ? "it" : "them") + " and stayed " +
+                        (report.formula_part_labels == 1 ? "a label" : "labels") +
+                        "; references to cells of the same worksheet were moved to them "
+                        "(--sheet-rows 65536 holds more rows in one worksheet)"));
+    written.warned = true;
+  }
+  if (report.decimal_comma_labels > 0) {
+    written.lines.push_back(
+        warning(in, count(report.decimal_comma_labels, "field is a number", "fields are numbers") +
+                        " only with a decimal comma (3,50) and stayed " +
+                        (report.decimal_comma_labels == 1 ? "a label" : "labels") +
+                        ", the first in row " + grouped(report.first_decimal_comma_row) +
+                        "; the first lines showed none, --decimal-comma reads " +
+                        (report.decimal_comma_labels == 1 ? "it" : "them")));
+    written.warned = true;
+  }
   notes(in, report, parts.names(), t.strict, written);
   if (report.cells == 0) {
     written.lines.push_back(warning(

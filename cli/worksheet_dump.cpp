@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "core/number_text.h"
 #include "exit_status.h"
 #include "messages.h"
 #include "utf8.h"
@@ -76,8 +77,7 @@ std::string column_letters(unsigned column) {
 // The shortest text that reads back as exactly value.
 std::string exact_number(double value) {
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return std::string(text, zrz::number_text::write_shortest(text, text + sizeof text, value));
 }
 
 // A formatted number with the decimal point and the thousands separator

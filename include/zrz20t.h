@@ -233,6 +233,14 @@ ZRZ_API int16_t XNVGETINFO(int16_t query, int16_t param, char* buffer);
  * or the PUTXNVTEMPBLOCK that ended a streamed one); 0 when none. */
 ZRZ_API uint32_t ZRZ_RowsNotWritten(void);
 
+/* A short English text for a result code of the calls above, as
+ * zrz_error_message() gives one for a zrz_error: 0 "the conversion
+ * succeeded", 12 "... with warnings", 2, 3, 4, 8, 10, 13, -1 (a busy
+ * library); "unknown" for any other value. Static, never NULL. The system's
+ * reason for a file that cannot be opened or written is not kept for these
+ * calls (a host's file functions may have it). */
+ZRZ_API const char* zrz_result_message(int32_t code);
+
 /* ---- Global memory handles ----------------------------------------------
  * 16-bit handles to movable blocks, as a host allocator must return them.
  * Flags are accepted for compatibility; blocks are always zero-filled. */

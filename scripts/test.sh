@@ -14,6 +14,8 @@ test_timeout=300
 
 BUILD_DIR=build scripts/build.sh -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 BUILD_DIR=build-clang scripts/build.sh -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+# The WebAssembly build, beside the page in web/, for the page's test.
+scripts/build-wasm.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$test_timeout"
 ctest --test-dir build-clang --output-on-failure -j "$(nproc)" --timeout "$test_timeout"
 

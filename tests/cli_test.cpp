@@ -398,12 +398,19 @@ TEST_F(CliText, LabelsTakeTheCodePageEveryReaderShowsAlike) {
             0,
             "w.csv: note: read as one column of text, in "
             "Windows-1252 (a guess from its first lines; --delimiter and --encoding decide)"},
-           // Past the first 64 KB looked at: said once, with its line.
+           // Past the first 64 KB looked at, ASCII alone: the first byte past
+           // ASCII decides the encoding.
            {"ok\n" + repeated("xxxxxxxxx\n", 7000) + "bad \xE9t\xE9",
             {},
             "'ok",
             0,
-            "w.csv: note: line 7,002: 2 sequences of bytes are not UTF-8 and became '?'; "
+            "w.csv: note: read as one column of text, in Windows-1252"},
+           // UTF-8 there, bytes further on that are not: said once, with the line.
+           {"ok\n" + repeated("xxxxxxxxx\n", 7000) + "caf\xC3\xA9\nbad \xE9t\xE9",
+            {},
+            "'ok",
+            0,
+            "w.csv: note: line 7,003: 2 sequences of bytes are not UTF-8 and became '?'; "
             "--encoding cp1252 "
             "reads "
             "Windows-1252 and Latin-1 text"},
@@ -429,6 +436,13 @@ TEST_F(CliText, LabelsTakeTheCodePageEveryReaderShowsAlike) {
             "'open, never closed",
             0,
             "line 1: a quoted field is never closed"},
+           // The same past the first look: no separator splits the lines it
+           // holds, which are read as lines of text, and said so.
+           {"\"open,\n" + repeated("x,1\n", 20000),
+            {},
+            "'\"open,",
+            0,
+            "w.csv: note: line 1: a quote opens a field that its first lines never close"},
        }) {
     std::string err;
     const auto cells = text_cells(*this, "w.csv", c.text, c.args, c.status, &err);
@@ -472,6 +486,32 @@ TEST_F(CliText, AnyNameIsLookedAtAndWhatIsNoTableNamed) {
             "its first lines; --delimiter and --decimal-comma decide, --from csv --delimiter ';' "
             "keeps decimal points)\n"},
            {"prices", prices, 0, {"Artikel", "Preis", "Tee", "3.5"}, "separated by ';'"},
+           // Rows of another number of fields, counted as csvclean finds them.
+           {"ragged.csv",
+            "a,b,c\n1,2,3\n4,5\n6,7,8,9\n",
+            0,
+            {"a", "b", "c", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+            "ragged.csv: note: 2 rows have another number of fields than the first row's 3, the "
+            "first row 3 with 2 fields"},
+           {"spaced.csv",
+            "name  x   y\nab    1   2\n",
+            0,
+            {"name  x   y", "ab    1   2"},
+            "spaced.csv: note: read as one column of text, though runs of spaces split each of "
+            "its first lines into 3 fields alike"},
+           // German counts grouped by points: evidence for the decimal comma.
+           {"counts.csv",
+            "Ort;Anzahl\nA;1.513\nB;53.940\n",
+            0,
+            {"Ort", "Anzahl", "A", "1513", "B", "53940"},
+            "separated by ';', with decimal commas"},
+           // No evidence either way: the reading chosen, and the other's option.
+           {"counts.tsv",
+            "Ort\tAnzahl\nA\t1.513\n",
+            12,
+            {"Ort", "Anzahl", "A", "1.5129999999999999"},  // the double nearest 1.513
+            "counts.tsv: warning: read with decimal points, no decimal comma showing in its first "
+            "lines: numbers grouped like 1.513 or 1,513 change value under --decimal-comma"},
            {"ids.psv", "id|name\n7|Ann\n", 0, {"id", "name", "7", "Ann"}, "separated by '|'"},
            {"names.csv", "Name\n\"Smith, Jo\"\n", 0, {"Name", "Smith, Jo"}, nullptr},
            {"doc.txt", doc, 0, {"n", "1"}, nullptr},
@@ -496,7 +536,8 @@ TEST_F(CliText, AnyNameIsLookedAtAndWhatIsNoTableNamed) {
     } else {
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    if (c.status != 0) {
+    // A warning (12) writes the worksheet; a refusal none.
+    if (c.status != 0 && c.status != 12) {
       EXPECT_FALSE(fs::exists(path("out.wk1")));
       continue;
     }
@@ -861,6 +902,23 @@ std::vector<std::string> json_reports(const std::string& out, const std::string&
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// A name's bytes that are not UTF-8 stay apart from the characters they
+// would be in Latin-1: Python reads each input back to its own bytes.
+TEST_F(CliBatch, JsonReportsGiveEveryNameItsOwnBytes) {
+  const std::string latin1 = write("caf\xE9.csv", "x,1\n");
+  const std::string utf8 = write("caf\xC3\xA9.csv", "x,1\n");
+  const Finished r = cli({"-q", "--report", "json", "-o", path("out"), latin1, utf8});
+  EXPECT_EQ(r.status, 0) << r.err;
+  write_file(path("report.jsonl"), r.out);
+  const std::string command =
+      "/usr/bin/python3 -c 'import json, os, sys\n"
+      "names = [os.fsencode(json.loads(l)[\"input\"]) for l in open(sys.argv[1])]\n"
+      "assert sorted(n.split(b\"/\")[-1] for n in names) == [b\"caf\\xc3\\xa9.csv\", "
+      "b\"caf\\xe9.csv\"], names' " +
+      path("report.jsonl");
+  EXPECT_EQ(std::system(command.c_str()), 0) << r.out;
 }
 
 TEST_F(CliBatch, TakesItsFilesFromAListAndReportsEachAsJson) {

@@ -54,7 +54,6 @@ TEST(FieldType, FieldsThatOnlyLookLikeNumbersAreLabels) {
                        {"1234,567", L},
                        {"1,2345", L},
                        {"1,5", L},
-                       {"5.", L},
                        {".", L},
                        {"1 000", L},
                        {"--5", L},
@@ -79,7 +78,13 @@ TEST(FieldType, WholeNumbersKeepTheirValueAndNotation) {
                        {"0.1", N, 0.1, format::FIXED | 1},
                        {" 42 ", N, 42, format::FIXED},
                        {"0", N, 0, format::FIXED},
-                       {"-0", N, 0, format::FIXED},
+                       // The sign of a zero kept, as Python's float('-0') keeps it.
+                       {"-0", N, -0.0, format::FIXED},
+                       {"-0.0", N, -0.0, format::FIXED | 1},
+                       // A point with no decimals after it: a number in every spreadsheet.
+                       {"5.", N, 5, format::FIXED},
+                       {"-5.", N, -5, format::FIXED},
+                       {"1,234.", N, 1234, format::COMMA},
                        {"0.5", N, 0.5, format::FIXED | 1},
                        {".25", N, 0.25, format::FIXED | 2},
                        {"+7", N, 7, format::FIXED},

@@ -68,6 +68,20 @@ TEST(FormatSniff, ChoosesTheSeparatorTheLinesAgreeOn) {
       {"the block's cut line is left out", "a,b\nc,d\nno comma here", false, What::table,
        TableKind::csv, ',', false, ""},
       {"undecided", "a;b,c\nd;e,f\n", true, What::undecided, TableKind::text, '\t', false, ",;"},
+      // Free text holding commas and semicolons between tabs: the tab splits
+      // every line into five fields; a comma or semicolon before a space is
+      // the punctuation of the text.
+      {"tabs around free text with commas and semicolons",
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n"
+       "Smith, John\tLondon, UK\tEngineer; Manager\tSales, Europe\t2019\n",
+       true, What::table, TableKind::tsv, '\t', false, ""},
+      {"tabs on every line beat commas on some",
+       "id\tnote\tplace\n1\tred, blue, green\tOslo\n2\tnone\tRome\n3\ta,b\tBonn\n", true,
+       What::table, TableKind::tsv, '\t', false, ""},
+      {"R's write.table with tabs: quoted names", "\"x\"\t\"y\"\n\"1000_at\"\t1.5\t2\n", true,
+       What::table, TableKind::csv, '\t', false, ""},
       {"empty", "", true, What::table, TableKind::text, '\t', false, ""},
       {"document", "text \x1b\x1dHNL\x1e", false, What::document, TableKind::text, '\t', false, ""},
   };
@@ -83,6 +97,62 @@ TEST(FormatSniff, ChoosesTheSeparatorTheLinesAgreeOn) {
     EXPECT_EQ(d.kind, c.kind);
     EXPECT_EQ(d.delimiter, c.delimiter);
     EXPECT_EQ(d.decimal_comma, c.decimal_comma);
+  }
+}
+
+// Whole numbers grouped by points under a semicolon are German counts
+// (LibreOffice in a German locale reads 1.513 as 1513); a choice the
+// first lines leave open is a doubt.
+TEST(FormatSniff, TheDecimalMarkAndItsDoubts) {
+  struct Case {
+    const char* name;
+    const char* block;
+    bool decimal_comma;
+    bool doubt;
+  };
+  const std::vector<Case> cases = {
+      {"grouped integers under ';'", "Ort;Anzahl\nA;1.513\nB;53.940\nC;2.000.000\n", true, false},
+      {"grouped integers beside decimal commas", "a;b\nx;1.513\ny;3,50\n", true, false},
+      {"a decimal point against grouped integers", "a;b\nx;1.513\ny;2.5\nz;3.25\n", false, true},
+      {"decimal commas against a decimal point", "a;b\nx;3,50\ny;4,25\nz;2.5\n", true, true},
+      {"groups of two digits are decimals", "a;b\nx;1.51\ny;2.25\n", false, false},
+      {"grouped integers under a tab, no evidence", "a\tb\nx\t1.513\n", false, true},
+      {"plain numbers, nothing to doubt", "a;b\nx;12\ny;7\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detection d = detect_input(c.block, true, {});
+    ASSERT_EQ(d.what, What::table);
+    EXPECT_EQ(d.decimal_comma, c.decimal_comma);
+    EXPECT_EQ(d.decimal_doubt, c.doubt);
+  }
+}
+
+// What a block read as one column shows of another shape: a quote the
+// look never closes, and runs of spaces splitting every line alike.
+TEST(FormatSniff, OneColumnSaysWhatItPassedOver) {
+  struct Case {
+    const char* name;
+    std::string block;
+    bool whole;
+    uint64_t open_quote_line;
+    uint32_t spaced_fields;
+  };
+  const std::vector<Case> cases = {
+      {"a quote opened on line 2", "Title\n\"A,1\nB,2\nC,3\n", false, 2, 0},
+      {"a quote on the first line", "\"Name,Wert\nA,1\n", false, 1, 0},
+      {"aligned columns", "name  x   y\nab    1   2\ncde   3   4\n", true, 0, 3},
+      {"single spaces alike", "a b\nc d\n", true, 0, 2},
+      {"spaces that disagree", "one two\nthree\n", true, 0, 0},
+      {"one line", "a b c\n", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detection d = detect_input(c.block, c.whole, {});
+    ASSERT_EQ(d.what, What::table);
+    EXPECT_TRUE(d.one_column);
+    EXPECT_EQ(d.open_quote_line, c.open_quote_line);
+    EXPECT_EQ(d.spaced_fields, c.spaced_fields);
   }
 }
 

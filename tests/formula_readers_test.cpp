@@ -354,7 +354,8 @@ TEST_F(FormulaReach, TheCompilerRefusesWhatLibreOfficeReadsAsAnotherCell) {
   }
   // Written absolute, the column reaches.
   EXPECT_EQ(zrz_worksheet_write_formula(ws, 1, 199, "+$A1", 0.0, nullptr), ZRZ_OK);
-  EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+  // Close says the first refusal.
+  EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_ERROR_BAD_REFERENCE);
 }
 
 TEST_F(FormulaReach, LibreOfficeRecalculatesThemToWhatTheyMean) {

@@ -186,7 +186,7 @@ TEST(ReaderExports, AFailingHostAndWrongOptionsAreReported) {
   EXPECT_EQ(zrz_reader_export(reader, &o, append, &out), ZRZ_ERROR_BAD_OPTION);
   o.view = ZRZ_EXPORT_CSV;
   o.size = 0;
-  EXPECT_EQ(zrz_reader_export(reader, &o, append, &out), ZRZ_ERROR_BAD_OPTION);
+  EXPECT_EQ(zrz_reader_export(reader, &o, append, &out), ZRZ_ERROR_OPTIONS_NOT_SET);
   const zrz_cell* cell = nullptr;
   ASSERT_EQ(zrz_reader_next(reader, &cell), ZRZ_OK);
   EXPECT_EQ(zrz_reader_export(reader, nullptr, append, &out), ZRZ_ERROR_BAD_OPTION)

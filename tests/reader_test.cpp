@@ -4,6 +4,7 @@
 // Quattro Pro write them) read as Gnumeric reads them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -454,7 +455,15 @@ TEST(ReaderRefusals, LaterGenerationsAreNamedAndOtherFilesAreNoWorksheet) {
   zrz_reader* reader = nullptr;
   const std::string path = TempDir().file("x.wk4").string();
   EXPECT_EQ(zrz_reader_open(path.c_str(), nullptr, &reader), ZRZ_ERROR_CANNOT_OPEN);
-  EXPECT_EQ(reader, nullptr);
+  // The reader says why, and gives no cell.
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(zrz_reader_message(reader),
+            "the worksheet " + path + " cannot be opened: No such file or directory");
+  EXPECT_EQ(zrz_reader_system_error(reader), ENOENT);
+  const zrz_cell* cell = nullptr;
+  EXPECT_EQ(zrz_reader_next(reader, &cell), ZRZ_ERROR_CANNOT_OPEN);
+  EXPECT_EQ(cell, nullptr);
+  EXPECT_EQ(zrz_reader_close(reader), ZRZ_ERROR_CANNOT_OPEN);
 }
 
 TEST(ReaderRecords, MicrosoftWorksForWindowsCellsAreLaidOutOtherwise) {
@@ -505,7 +514,7 @@ TEST(ReaderRefusals, OptionsAndArgumentsAreChecked) {
   EXPECT_EQ(zrz_reader_open("x.wk1", &o, &reader), ZRZ_ERROR_BAD_OPTION);
   o.charset = 0;
   o.size = 0;
-  EXPECT_EQ(zrz_reader_open("x.wk1", &o, &reader), ZRZ_ERROR_BAD_OPTION);
+  EXPECT_EQ(zrz_reader_open("x.wk1", &o, &reader), ZRZ_ERROR_OPTIONS_NOT_SET);
   EXPECT_EQ(zrz_reader_open(nullptr, nullptr, &reader), ZRZ_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(zrz_reader_open_function(nullptr, nullptr, nullptr, &reader), ZRZ_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(zrz_reader_next(nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
@@ -513,7 +522,10 @@ TEST(ReaderRefusals, OptionsAndArgumentsAreChecked) {
   // A failing read function.
   auto failing = [](void*, void*, size_t) -> int64_t { return -1; };
   EXPECT_EQ(zrz_reader_open_function(failing, nullptr, nullptr, &reader), ZRZ_ERROR_READ_FAILED);
-  EXPECT_EQ(reader, nullptr);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_STREQ(zrz_reader_message(reader), "reading the worksheet failed");
+  EXPECT_EQ(zrz_reader_system_error(reader), 0);
+  EXPECT_EQ(zrz_reader_close(reader), ZRZ_ERROR_READ_FAILED);
 }
 
 // ---- damaged files ------------------------------------------------------------

@@ -120,7 +120,7 @@ TEST_F(TableConversion, ReportsAreFilledAsFarAsTheirSize) {
     zrz_error error;
   };
   const Case cases[] = {
-      {"never initialised", 0, ZRZ_ERROR_BAD_OPTION},
+      {"never initialised", 0, ZRZ_ERROR_REPORT_NOT_SET},
       {"this version", sizeof(zrz_table_report), ZRZ_OK},
       {"a later version", sizeof(Larger), ZRZ_OK},
   };
@@ -138,9 +138,9 @@ TEST_F(TableConversion, ReportsAreFilledAsFarAsTheirSize) {
     if (k.error != ZRZ_OK) continue;
     EXPECT_EQ(given.known.rows, 2u) << k.name;
     EXPECT_EQ(given.known.cells, 4u) << k.name;
-    // Members the library does not know are 0, as a default; the bytes
-    // past the host's structure are left alone.
-    EXPECT_EQ(given.later_member, k.size == sizeof(Larger) ? 0u : 0xABABABABABABABABu) << k.name;
+    // The library never writes past the structure it knows: a later
+    // member keeps what the host's init gave it.
+    EXPECT_EQ(given.later_member, 0xABABABABABABABABu) << k.name;
   }
 }
 
@@ -316,6 +316,53 @@ TEST_F(TableConversion, FieldsStartingWithAnEqualsSignAreFormulasOnlyWhenAsked) 
   EXPECT_EQ(third_label(convert_text(text, &options)), "'=A1+B1*2");
 }
 
+// A split table's formulas name cells of the whole table: in the second
+// worksheet of rows, =A2 (the table's row 2, in the first worksheet) is
+// refused, and a formula naming its own row is moved to that row there.
+TEST_F(TableConversion, FormulasOfASplitTableKeepTheCellsTheyMean) {
+  struct Case {
+    const char* name;
+    bool own_row;  // =A<own line>*1, else =A2*1 on every row
+    uint64_t refused;
+  };
+  // 40,000 rows under the header: lines 32,769 to 40,001 (7,233 rows) go to
+  // the second worksheet, under the header repeated in its row 1.
+  for (const Case& t :
+       std::vector<Case>{{"=A2 everywhere", false, 40000 - 32767}, {"each its own row", true, 0}}) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    std::string text = "n,f\n";
+    for (uint32_t line = 2; line <= 40001; ++line) {
+      text += std::to_string(line) + ",=A" + std::to_string(t.own_row ? line : 2) + "*1\n";
+    }
+    zrz_table_options options;
+    zrz_table_options_init(&options);
+    options.formulas = 1;
+    const Converted c = convert_text(text, &options);
+    ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.worksheets, 2u);
+    EXPECT_EQ(c.report.formula_part_labels, t.refused);
+    // (=A2 from rows past 8,193 is past the reach of a relative reference
+    // and does not compile: counted apart.)
+    if (t.own_row) {
+      EXPECT_EQ(c.report.formula_labels, 0u);
+    }
+    const ReadBack second = read_back(part_path(1, 0));
+    // The second worksheet's first data row: the table's line 32,769.
+    const auto formula =
+        std::find_if(second.cells.begin(), second.cells.end(),
+                     [](const auto& cell) { return cell.row == 1 && cell.column == 1; });
+    ASSERT_NE(formula, second.cells.end());
+    if (t.own_row) {
+      EXPECT_EQ(formula->type, ZRZ_CELL_FORMULA);
+      EXPECT_EQ(formula->formula, "+A2*1");
+    } else {
+      EXPECT_EQ(formula->type, ZRZ_CELL_LABEL);
+      EXPECT_EQ(formula->text, "=A2*1");
+    }
+  }
+}
+
 TEST_F(TableConversion, TheContentDecidesWhatTheNameOnlyHints) {
   struct Case {
     const char* text;
@@ -395,6 +442,7 @@ TEST_F(TableConversion, OptionsOutOfRangeAreRefused) {
   const char* none[] = {"Zip"};
   const char* zero[] = {"0"};
   std::vector<zrz_table_options> bad(9);
+  for (zrz_table_options& o : bad) zrz_table_options_init(&o);
   bad[0].kind = 4;
   bad[1].delimiter = '"';
   bad[2].delimiter = 0xE9;
@@ -406,7 +454,7 @@ TEST_F(TableConversion, OptionsOutOfRangeAreRefused) {
   bad[6].text_column_count = 1;
   bad[7].text_columns = zero;
   bad[7].text_column_count = 1;
-  bad[8].flags = 2;
+  bad[8].flags = 4;  // no such flag
   for (std::size_t k = 0; k < bad.size(); ++k) {
     EXPECT_EQ(convert_text("a\n", &bad[k]).error, ZRZ_ERROR_BAD_OPTION) << "case " << k;
     EXPECT_FALSE(fs::exists(dir_.file("out.wk1"))) << "case " << k;
@@ -505,6 +553,175 @@ TEST_F(TableConversion, TablesPastTheLimitsAreSplitWithoutLosingACell) {
     EXPECT_EQ(seen, uint64_t{t.rows} * t.columns);
     EXPECT_FALSE(fs::exists(part_path(t.parts.back().first + 1, 0)));
     EXPECT_FALSE(fs::exists(part_path(0, t.parts.back().second + 1)));
+  }
+}
+
+// A header line of `bytes` bytes (its line end not counted) of fields
+// `name` repeated with a number, each `name` and digits, then rows of
+// short numbers: the fields of the header, counted as they are made.
+struct WideTable {
+  std::string text;
+  uint32_t columns = 0;
+};
+
+WideTable wide_table(std::size_t bytes, const std::string& name, char separator, uint32_t rows,
+                     bool short_rows = false) {
+  WideTable t;
+  while (t.text.size() < bytes) {
+    if (t.columns > 0) t.text += separator;
+    t.text += name + std::to_string(t.columns++);
+  }
+  // Cut or padded to the size: the last field takes what is left over.
+  while (t.text.size() > bytes) t.text.pop_back();
+  // A letter the cut splits gives way to ASCII.
+  std::size_t lead = t.text.size() - 1;
+  while ((static_cast<uint8_t>(t.text[lead]) & 0xC0) == 0x80) --lead;
+  const auto b = static_cast<uint8_t>(t.text[lead]);
+  const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+  if (lead + length > t.text.size())
+    t.text.replace(lead, std::string::npos, t.text.size() - lead, 'x');
+  t.text += '\n';
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t n = short_rows && r > 0 ? 3 : t.columns;
+    for (uint32_t c = 0; c < n; ++c) t.text += (c > 0 ? std::string(1, separator) : "") + "7";
+    t.text += '\n';
+  }
+  return t;
+}
+
+// UTF-16 little-endian with its byte-order mark, of UTF-8 text holding
+// characters of one, two and three bytes.
+std::string utf16le_of(const std::string& utf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<uint8_t>(utf8[i]);
+    uint32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xE0) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<uint8_t>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<uint8_t>(utf8[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<uint8_t>(utf8[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    out += static_cast<char>(cp & 0xFF);
+    out += static_cast<char>(cp >> 8);
+    i += n;
+  }
+  return out;
+}
+
+TEST_F(TableConversion, AFirstLinePastTheFirstLookIsReadWhole) {
+  constexpr std::size_t LOOK = 64 * 1024;
+  struct Case {
+    const char* name;
+    WideTable table;
+    bool utf16 = false;
+    uint32_t skip_lines = 0;
+    zrz_error error = ZRZ_OK;
+    int32_t delimiter = ',';
+  };
+  const std::string wide = "\xE5\x88\x97";  // U+5217, three bytes in UTF-8
+  WideTable skipped = wide_table(LOOK + 10, "s", ',', 0);
+  const WideTable after = wide_table(200, "c", ';', 4);
+  skipped.text += after.text;
+  skipped.columns = after.columns;
+  const std::vector<Case> cases = {
+      {"64 KB less a byte", wide_table(LOOK - 1, "c", ',', 3)},
+      {"64 KB", wide_table(LOOK, "c", ',', 3)},
+      {"64 KB and a byte", wide_table(LOOK + 1, "c", ',', 3)},
+      {"three-byte letters, 64 KB less a byte", wide_table(LOOK - 1, wide, ',', 3)},
+      {"three-byte letters, 64 KB and a byte", wide_table(LOOK + 1, wide, ',', 3)},
+      {"semicolons", wide_table(LOOK * 3 / 2, "semi", ';', 3), false, 0, ZRZ_OK, ';'},
+      {"short rows after the long one", wide_table(LOOK + 2000, "c", ',', 5, true)},
+      {"UTF-16 past 32,767 characters", wide_table(LOOK / 2 + 100, wide, ',', 3), true},
+      {"UTF-16 of 64 KB and a byte", wide_table(LOOK + 1, "c", ',', 3), true},
+      {"the long line left out", skipped, false, 1, ZRZ_OK, ';'},
+      {"12,000 columns", wide_table(12000 * 7 - 1, "GSM", ',', 4)},
+      // Wider than 64 worksheets of 256 columns: refused, as with --delimiter.
+      {"22,000 columns", wide_table(22000 * 8 - 1, "GSM", ',', 2), false, 0,
+       ZRZ_ERROR_TOO_MANY_COLUMNS},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    zrz_table_options o{};
+    zrz_table_options_init(&o);
+    o.skip_lines = t.skip_lines;
+    const Converted c = convert_text(t.utf16 ? utf16le_of(t.table.text) : t.table.text, &o);
+    EXPECT_EQ(c.error, t.error) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.delimiter, t.delimiter);
+    EXPECT_EQ(c.report.cut_labels, 0u);
+    if (t.error != ZRZ_OK) continue;
+    EXPECT_EQ(c.report.columns, t.table.columns);
+    EXPECT_EQ(c.report.header, 1);
+    const Cell* last =
+        cell_at(c.cells, 1, static_cast<uint16_t>(std::min(t.table.columns, 256u) - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->number);
+  }
+}
+
+// What the first look cannot see, the rest of the table decides where
+// nothing written before changes: the encoding at the first byte past
+// ASCII, quoting in tab-separated text wherever a quote opens a field.
+TEST_F(TableConversion, WhatTheFirstLookMissesTheRestDecides) {
+  // ASCII rows up to the byte at 164,968, as in a real Windows-1252 export.
+  std::string ascii = "id,name\n";
+  for (int i = 0; ascii.size() < 164968 - 11; ++i) ascii += std::to_string(i) + ",plain\n";
+  ascii.resize(164968 - 11, 'x');
+  ascii += "\n";
+  const std::string tabs = [] {
+    std::string t = "id\tnote\n";
+    for (int i = 0; t.size() < 100000; ++i) t += std::to_string(i) + "\tplain\n";
+    return t;
+  }();
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t encoding;
+    std::string
+        last_label;  // the last label's bytes, prefix and code page 437 ('o' circumflex 0x93)
+    uint64_t rows;
+    uint64_t decimal_comma_labels = 0;  // said, as a decimal comma reads them otherwise
+  };
+  const std::string semicolons = [] {
+    std::string t = "id;price\n";
+    for (int i = 0; t.size() < 100000; ++i) t += std::to_string(i) + ";1.5\n";
+    return t;
+  }();
+  const uint64_t semicolon_rows =
+      static_cast<uint64_t>(std::count(semicolons.begin(), semicolons.end(), '\n'));
+  const uint64_t ascii_rows = static_cast<uint64_t>(std::count(ascii.begin(), ascii.end(), '\n'));
+  const uint64_t tab_rows = static_cast<uint64_t>(std::count(tabs.begin(), tabs.end(), '\n'));
+  const std::vector<Case> cases = {
+      {"Windows-1252 first at byte 164,968", ascii + "1,C\xF4te\n", ZRZ_ENCODING_CP1252, "'C\x93te",
+       ascii_rows + 1},
+      {"UTF-8 first at byte 164,968", ascii + "1,C\xC3\xB4te\n", ZRZ_ENCODING_UTF8, "'C\x93te",
+       ascii_rows + 1},
+      // Python's csv with delimiter='\t' reads one record of two lines.
+      {"a quoted line break in TSV past 64 KB", tabs + "7\t\"two\nlines\"\n", ZRZ_ENCODING_UTF8,
+       "'two lines", tab_rows + 1},
+      // Decimal points guessed: a decimal comma past the look stays a label, counted.
+      {"a decimal comma past 64 KB", semicolons + "x;3,50\ny;1.234,5\n", ZRZ_ENCODING_UTF8,
+       "'1.234,5", semicolon_rows + 2, 2},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+    zrz_table_options o{};
+    zrz_table_options_init(&o);
+    o.encoding = ZRZ_ENCODING_AUTO;
+    const Converted c = convert_text(t.text, &o);
+    ASSERT_EQ(c.error, ZRZ_OK) << zrz_error_message(c.error);
+    EXPECT_EQ(c.report.encoding, t.encoding);
+    EXPECT_EQ(c.report.invalid_bytes, 0u);
+    EXPECT_EQ(c.report.rows, t.rows);
+    EXPECT_EQ(c.report.decimal_comma_labels, t.decimal_comma_labels);
+    EXPECT_EQ(c.report.first_decimal_comma_row, t.decimal_comma_labels > 0 ? t.rows - 1 : 0);
+    ASSERT_FALSE(c.cells.empty());
+    EXPECT_EQ(c.cells.back().text, t.last_label);
   }
 }
 

@@ -4,6 +4,7 @@
 // limit in bounded memory, and every allocation that fails ends the
 // conversion as out of memory with nothing left, through the library's
 // calls and the tool's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "cli/batch.h"
 #include "cli/conversion.h"
+#include "cli/output_file.h"
 #include "cli/progress_bar.h"
 #include "include/zrz20t.h"
 #include "tests/support/allocation_faults.h"
@@ -27,8 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                  ZRZ_MIN_BUFFER_SIZE};
+const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options),
+                                  ZRZ_TARGET_2X,
+                                  ZRZ_MIN_BUFFER_SIZE,
+                                  ZRZ_CHARSET_COMMON,
+                                  ZRZ_ORDER_ROWS,
+                                  0};
 
 // Every file in dir, by name, with its bytes.
 std::map<std::string, std::string> files_in(const fs::path& dir) {
@@ -113,6 +119,32 @@ TEST(TableFiles, AFailedConversionKeepsTheEarlierWorksheet) {
 // A split table is one unit: its parts replace the earlier files together
 // once the whole table is written; when its last row fails (a field past
 // the widest table), every earlier file stays and no part is left.
+// A worksheet whose folder is moved before it is put in place leaves no
+// temporary file in the moved folder, whether it is put in place (which
+// fails: its name is gone) or thrown away.
+TEST(TableFiles, AMovedFolderKeepsNoTemporaryFile) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "discard");
+    TempDir dir;
+    fs::create_directory(dir.file("out"));
+    {
+      xnv2wk1::OutputFile file(dir.file("out/t.wk1").string());
+      ASSERT_TRUE(file.ok());
+      const int fd = ::open(file.path().c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, "x", 1), 1);
+      ::close(fd);
+      fs::rename(dir.file("out"), dir.file("moved"));
+      if (commit) {
+        EXPECT_NE(file.commit(), 0);
+      } else {
+        file.discard();
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(dir.file("moved")));
+  }
+}
+
 TEST(TableFiles, ASplitTableReplacesItsPartsTogetherOrNotAtAll) {
   TempDir dir;
   const fs::path in = dir.file("in.csv");

@@ -97,8 +97,16 @@ TEST(TableReader, FieldsAndRowsOfEachKind) {
        "a,b\n",
        {{"a", "b"}}},
       {"semicolons", semicolon, "1,5;\"x;y\"\n", {{"1,5", "x;y"}}},
-      {"tsv keeps quotes and commas", tsv(), "\"a\"\tb,c\n\td\n", {{"\"a\"", "b,c"}, {"", "d"}}},
-      {"text is tab-separated", text, "a b\tc\r\n", {{"a b", "c"}}},
+      // Expected rows as Python's csv reads them with delimiter='\t'.
+      {"tsv takes quotes around whole fields, keeps commas",
+       tsv(),
+       "\"a\"\tb,c\n\td\n",
+       {{"a", "b,c"}, {"", "d"}}},
+      {"tsv keeps a quote further in a field",
+       tsv(),
+       "5\" disk\t\"p\tq\"\t\"1.5\"\n",
+       {{"5\" disk", "p\tq", "1.5"}}},
+      {"text is tab-separated, quotes kept", text, "a b\tc\r\n\"d\"\n", {{"a b", "c"}, {"\"d\""}}},
       {"skipped and comment lines", skipping, "title \"x\nmore\n#c\na\n#d,e\nb\n", {{"a"}, {"b"}}},
   };
   for (const TableCase& c : cases) {

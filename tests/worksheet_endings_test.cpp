@@ -27,8 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                  ZRZ_MIN_BUFFER_SIZE};
+const zrz_worksheet_options SMALL{sizeof(zrz_worksheet_options),
+                                  ZRZ_TARGET_2X,
+                                  ZRZ_MIN_BUFFER_SIZE,
+                                  ZRZ_CHARSET_COMMON,
+                                  ZRZ_ORDER_ROWS,
+                                  0};
 
 // Names in dir other than the given ones.
 std::vector<std::string> others_in(const fs::path& dir, const std::vector<std::string>& known) {

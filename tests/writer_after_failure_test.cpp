@@ -21,8 +21,12 @@ struct FailingSink {
 };
 
 TEST(WriterAfterFailure, EveryCallRepeatsTheError) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   FailingSink sink;
   zrz_worksheet* ws = nullptr;
   ASSERT_EQ(zrz_worksheet_open_writer(FailingSink::write, nullptr, &sink, &small, &ws), ZRZ_OK);
@@ -68,8 +72,12 @@ TEST(WriterAfterFailure, AWidthSetBeforeTheFailureIsNoExcuse) {
   // cell's error, and later widths repeat it instead of being taken.
   FailingSink sink;
   zrz_worksheet* ws = nullptr;
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   ASSERT_EQ(zrz_worksheet_open_writer(FailingSink::write, nullptr, &sink, &small, &ws), ZRZ_OK);
   for (uint16_t c = 0; c < 20; ++c) ASSERT_EQ(zrz_worksheet_set_column_width(ws, c, 9), ZRZ_OK);
   EXPECT_EQ(zrz_worksheet_write_number(ws, 0, 0, 1, nullptr), ZRZ_ERROR_WRITE_FAILED);

@@ -64,12 +64,14 @@ struct MemorySink {
 
 using Body = std::function<void(zrz_worksheet*)>;
 
-// The bytes body writes to a host that cannot seek.
+// The bytes body writes to a host that cannot seek; the refusals the body
+// checks are dealt with, so that close succeeds unless a write failed.
 std::string written(const Body& body, const zrz_worksheet_options* options = nullptr) {
   MemorySink sink;
   zrz_worksheet* ws = nullptr;
   EXPECT_EQ(zrz_worksheet_open_writer(MemorySink::write, nullptr, &sink, options, &ws), ZRZ_OK);
   body(ws);
+  zrz_worksheet_clear_error(ws);
   EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
   return sink.bytes;
 }
@@ -162,8 +164,12 @@ void many_cells(zrz_worksheet* ws) {
 }
 
 TEST(Writer, TheExtentIsWrittenOverItsPlaceWhenTheBufferHasGone) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   const std::string streamed = written(many_cells, &small);
   const std::string cells =
       streamed.substr(BOF.size(), streamed.size() - BOF.size() - range(0, 0).size() - END.size());
@@ -383,7 +389,8 @@ TEST(Writer, BadArgumentsWriteNothing) {
   EXPECT_EQ(sheet.size(), nothing.size() + ZRZ_MAX_LABEL_LENGTH + 11);
 
   // Version 1A takes columns up to 72 characters wide.
-  const zrz_worksheet_options v1a{sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0};
+  const zrz_worksheet_options v1a{
+      sizeof(zrz_worksheet_options), ZRZ_TARGET_1A, 0, ZRZ_CHARSET_COMMON, ZRZ_ORDER_ROWS, 0};
   EXPECT_EQ(written(
                 [](zrz_worksheet* ws) {
                   EXPECT_EQ(zrz_worksheet_set_column_width(ws, 0, 73), ZRZ_ERROR_BAD_WIDTH);
@@ -410,7 +417,8 @@ TEST(Writer, OpeningFailsWithACode) {
   EXPECT_EQ(zrz_worksheet_open(missing_dir.c_str(), nullptr, nullptr), ZRZ_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(zrz_worksheet_open_writer(nullptr, nullptr, nullptr, nullptr, &ws),
             ZRZ_ERROR_NULL_ARGUMENT);
-  const zrz_worksheet_options bad_target{sizeof(zrz_worksheet_options), 2, 0};
+  const zrz_worksheet_options bad_target{
+      sizeof(zrz_worksheet_options), 2, 0, ZRZ_CHARSET_COMMON, ZRZ_ORDER_ROWS, 0};
   const std::string path = dir.file("sheet.wk1").string();
   EXPECT_EQ(zrz_worksheet_open(path.c_str(), &bad_target, &ws), ZRZ_ERROR_BAD_FORMAT);
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -431,8 +439,8 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
     zrz_error error;
   };
   const Case cases[] = {
-      {"never initialised", 0, 0, ZRZ_ERROR_BAD_OPTION},
-      {"smaller than the first version", 4, 0, ZRZ_ERROR_BAD_OPTION},
+      {"never initialised", 0, 0, ZRZ_ERROR_OPTIONS_NOT_SET},
+      {"smaller than the first version", 4, 0, ZRZ_ERROR_OPTIONS_NOT_SET},
       {"this version", sizeof(zrz_worksheet_options), 0, ZRZ_OK},
       {"a later version, its new member at the default", sizeof(Larger), 0, ZRZ_OK},
       {"a later version asking for more", sizeof(Larger), 1, ZRZ_ERROR_BAD_OPTION},
@@ -450,7 +458,7 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
     if (ws != nullptr) {
       // The target was read: version 1A takes widths up to 72 only.
       EXPECT_EQ(zrz_worksheet_set_column_width(ws, 0, 73), ZRZ_ERROR_BAD_WIDTH) << k.name;
-      EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_OK);
+      EXPECT_EQ(zrz_worksheet_close(ws), ZRZ_ERROR_BAD_WIDTH) << k.name;
     }
   }
   zrz_worksheet_options initialised;
@@ -463,8 +471,8 @@ TEST(Writer, OptionsAreReadAsFarAsTheirSize) {
 
 TEST(Writer, TheLibrarySaysItsVersion) {
   const char* text = nullptr;
-  EXPECT_EQ(zrz_version(&text), 200u);  // 0.2.0
-  EXPECT_STREQ(text, "0.2.0");
+  EXPECT_EQ(zrz_version(&text), 300u);  // 0.3.0
+  EXPECT_STREQ(text, "0.3.0");
   EXPECT_EQ(zrz_version(nullptr), static_cast<uint32_t>(ZRZ20T_VERSION_NUMBER));
 }
 
@@ -510,6 +518,8 @@ TEST(Writer, EveryCodeHasAMessageAndAnythingElseIsUnknown) {
       {ZRZ_ERROR_ARGUMENT_COUNT, "arguments"},
       {ZRZ_ERROR_BAD_REFERENCE, "refers"},
       {ZRZ_ERROR_FORMULA_TOO_LONG, "too long for its record"},
+      {ZRZ_ERROR_OPTIONS_NOT_SET, "options structure"},
+      {ZRZ_ERROR_REPORT_NOT_SET, "report structure"},
   };
   ASSERT_EQ(std::size(words), static_cast<std::size_t>(ZRZ_ERROR_COUNT)) << "one line a code";
   std::set<std::string> seen;
@@ -574,8 +584,12 @@ void reference(zrz_worksheet* ws, std::vector<zrz_error>& codes) {
 }
 
 TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   for (bool seekable : {false, true}) {
     MemorySink clean;
     zrz_worksheet* ws = nullptr;
@@ -630,8 +644,12 @@ TEST(Writer, AHostWriteFailingAtAnyStepGivesThatOneError) {
 // process fails at every buffer in turn, and the worksheet written before
 // under its name stays as it was, with nothing beside it.
 TEST(Writer, AFileMeetingTheSizeLimitFailsAndLeavesTheEarlierFile) {
-  const zrz_worksheet_options small{sizeof(zrz_worksheet_options), ZRZ_TARGET_2X,
-                                    ZRZ_MIN_BUFFER_SIZE};
+  const zrz_worksheet_options small{sizeof(zrz_worksheet_options),
+                                    ZRZ_TARGET_2X,
+                                    ZRZ_MIN_BUFFER_SIZE,
+                                    ZRZ_CHARSET_COMMON,
+                                    ZRZ_ORDER_ROWS,
+                                    0};
   TempDir dir;
   const std::string path = dir.file("sheet.wk1").string();
   zrz_worksheet* ws = nullptr;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   zrz_worksheet_options_init(&options);
   options.target = ZRZ_TARGET_2X;
   e = zrz_worksheet_open(argv[1], &options, &sheet);
-  if (e != ZRZ_OK) return failed(argv[1], e);
+  if (e != ZRZ_OK) return failed(zrz_system_message(), e);
 
   /* Widths come before the first cell. */
   zrz_worksheet_set_column_width(sheet, 0, 14);
@@ -49,9 +49,15 @@ int main(int argc, char** argv) {
     zrz_worksheet_write_number(sheet, 3 + row, 2, shares[row], &percent);
   }
 
-  /* A failed write makes every later call, close included, give its error:
-   * one check at the end is enough, and a failed worksheet leaves no file. */
+  /* Every failed call is kept: a refused one (a cell above a row already
+   * written, a bad number or format) and a failed write alike make close
+   * return the first error and leave no file, so one check at the end is
+   * enough. zrz_worksheet_message() would say which call failed and why;
+   * once the worksheet is closed, zrz_system_message() still says why a
+   * write failed. */
   e = zrz_worksheet_close(sheet);
+  if (e == ZRZ_ERROR_WRITE_FAILED || e == ZRZ_ERROR_DISK_FULL)
+    return failed(zrz_system_message(), e);
   if (e != ZRZ_OK) return failed(argv[1], e);
   printf("wrote %s\n", argv[1]);
   return 0;

@@ -26,9 +26,9 @@ extern "C" {
  *  library of the same major version takes every call of a host built with
  *  an older minor one. */
 #define ZRZ20T_VERSION_MAJOR 0
-#define ZRZ20T_VERSION_MINOR 2
+#define ZRZ20T_VERSION_MINOR 3
 #define ZRZ20T_VERSION_PATCH 0
-#define ZRZ20T_VERSION_STRING "0.2.0"
+#define ZRZ20T_VERSION_STRING "0.3.0"
 /** The version as one number, MAJOR * 10000 + MINOR * 100 + PATCH. */
 #define ZRZ20T_VERSION_NUMBER \
   (ZRZ20T_VERSION_MAJOR * 10000 + ZRZ20T_VERSION_MINOR * 100 + ZRZ20T_VERSION_PATCH)
@@ -42,10 +42,18 @@ extern "C" {
  *     o.delimiter = ';';
  *
  * The library reads the members that `size` covers and takes the defaults
- * for members added after the host was built. A size of 0 (a structure
- * never initialised) or one smaller than the first version's is refused;
- * a larger one is taken when the bytes past the members the library knows
- * are 0. A NULL options pointer means the defaults everywhere. */
+ * for members added after the host was built. A size of 0, one smaller than
+ * the first version's, one above 4096 or one that is not a multiple of 4 is
+ * a structure never initialised: it is refused with
+ * ZRZ_ERROR_OPTIONS_NOT_SET, and nothing past `size` is read. A larger
+ * size than the library knows is taken when the bytes past the members the
+ * library knows are 0 (else ZRZ_ERROR_BAD_OPTION). A NULL options pointer
+ * means the defaults everywhere.
+ *
+ * Report structures (zrz_table_report) follow the same rules: set up by
+ * their zrz_..._report_init(), filled as far as `size` reaches and never
+ * past the structure the library knows, whatever `size` says; one never
+ * initialised is refused with ZRZ_ERROR_REPORT_NOT_SET and not written. */
 
 /**
  * @brief What a worksheet writer or table conversion call ended with.
@@ -82,12 +90,14 @@ typedef enum zrz_error {
   ZRZ_ERROR_BAD_DATE,
   /** The number is not finite (NaN or an infinity); nothing was written. */
   ZRZ_ERROR_NOT_FINITE,
-  /** An option is out of range, an options structure's size is not set (see
-   *  above), or a text column is named in a way that cannot be read. */
+  /** An option is out of range, an options structure holds members this
+   *  library does not know (see above), or a text column is named in a way
+   *  that cannot be read. */
   ZRZ_ERROR_BAD_OPTION,
-  /** The plain-text file could not be opened. */
+  /** A file to be read (a plain-text table, a worksheet) could not be
+   *  opened; zrz_system_message() says why. */
   ZRZ_ERROR_CANNOT_OPEN,
-  /** Reading the plain-text file failed. */
+  /** Reading a file, or a host's read function, failed. */
   ZRZ_ERROR_READ_FAILED,
   /** The input is no plain-text table: an intermediate document, or binary
    *  data. */
@@ -138,6 +148,12 @@ typedef enum zrz_error {
   /** A formula's bytes would not fit in a formula record, or it nests too
    *  deep or is too long for LibreOffice to read. */
   ZRZ_ERROR_FORMULA_TOO_LONG,
+  /** An options structure was never set up: its size is 0 or garbage (see
+   *  above); zrz_..._options_init() sets it. Nothing was done. */
+  ZRZ_ERROR_OPTIONS_NOT_SET,
+  /** A report structure was never set up: its size is 0 or garbage;
+   *  zrz_table_report_init() sets it. Nothing was written to it. */
+  ZRZ_ERROR_REPORT_NOT_SET,
   /** The number of codes above; not a code itself. */
   ZRZ_ERROR_COUNT
 } zrz_error;
@@ -173,9 +189,42 @@ ZRZ_API const char* zrz_error_message(zrz_error error);
  *        it for the headers a host was built with.
  *
  * @param text When not NULL, receives the version as a static text, such as
- *             "0.2.0".
+ *             "0.3.0".
  */
 ZRZ_API uint32_t zrz_version(const char** text);
+
+/**
+ * @brief The system's error number (errno) of the last file operation of
+ *        the library that failed in the calling thread: the open of a file
+ *        to read, the creation of a worksheet, a read, a write, a sync, a
+ *        rename. 0 when that failure had none (a host's read or write
+ *        function failed) or nothing failed yet.
+ *
+ * Meaningful right after a call returned ZRZ_ERROR_CANNOT_OPEN,
+ * ZRZ_ERROR_CANNOT_CREATE, ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_WRITE_FAILED or
+ * ZRZ_ERROR_DISK_FULL; later calls of the thread may replace it. Calls
+ * that leave a handle (a worksheet, a reader) keep theirs as well:
+ * zrz_worksheet_system_error(), zrz_reader_system_error().
+ */
+ZRZ_API int32_t zrz_system_error(void);
+
+/**
+ * @brief The same failure in a sentence, the file's name and the system's
+ *        reason (strerror) included: "the worksheet out/prices.wk1 cannot
+ *        be created: No such file or directory"; "" when nothing failed
+ *        yet in the calling thread.
+ *
+ * @return A NUL-terminated text owned by the thread, valid until its next
+ *         call of the library.
+ *
+ * @code
+ * zrz_worksheet* sheet;
+ * zrz_error e = zrz_worksheet_open("no/such/folder/prices.wk1", NULL, &sheet);
+ * if (e == ZRZ_ERROR_CANNOT_CREATE)
+ *   fprintf(stderr, "%s (errno %d)\n", zrz_system_message(), (int)zrz_system_error());
+ * @endcode
+ */
+ZRZ_API const char* zrz_system_message(void);
 
 #ifdef __cplusplus
 }

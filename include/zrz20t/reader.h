@@ -195,12 +195,16 @@ typedef struct zrz_sheet_facts {
  * @param path    The file; must not be NULL.
  * @param options NULL for the defaults.
  * @param reader  Receives the reader, also when the call fails with
+ *                ZRZ_ERROR_CANNOT_OPEN, ZRZ_ERROR_READ_FAILED,
  *                ZRZ_ERROR_UNSUPPORTED_FORMAT or ZRZ_ERROR_NOT_A_WORKSHEET
- *                (so that zrz_reader_format_name() and zrz_reader_message()
- *                can say why), else NULL; must not be NULL.
- * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_OPTION,
- *         ZRZ_ERROR_CANNOT_OPEN, ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_NO_MEMORY,
- *         ZRZ_ERROR_NOT_A_WORKSHEET, ZRZ_ERROR_UNSUPPORTED_FORMAT.
+ *                (so that zrz_reader_format_name(), zrz_reader_message()
+ *                and zrz_reader_system_error() can say why: "the worksheet
+ *                prices.wk1 cannot be opened: No such file or directory"),
+ *                else NULL; must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_OPTIONS_NOT_SET,
+ *         ZRZ_ERROR_BAD_OPTION, ZRZ_ERROR_CANNOT_OPEN, ZRZ_ERROR_READ_FAILED,
+ *         ZRZ_ERROR_NO_MEMORY, ZRZ_ERROR_NOT_A_WORKSHEET,
+ *         ZRZ_ERROR_UNSUPPORTED_FORMAT.
  *
  * Every reader given must be closed with zrz_reader_close().
  *
@@ -312,7 +316,7 @@ typedef enum zrz_export_view {
    *  cell has them "error", "align", "formula", "formula_complete", "date".
    *  Every line is UTF-8: a text byte that is no part of a UTF-8 character
    *  (labels read with ZRZ_READER_CHARSET_RAW, a file name) is written as
-   *  the escape of a lone low surrogate, \udc80 to \udcff for the bytes 0x80
+   *  the escape of a lone low surrogate, "\\udc80" to "\\udcff" for the bytes 0x80
    *  to 0xFF, which no character has (Python's "surrogateescape" error
    *  handler turns it back into the byte). */
   ZRZ_EXPORT_JSON_LINES = 2
@@ -360,8 +364,9 @@ static inline void zrz_export_options_init(zrz_export_options* options) {
  * @param reader  From zrz_reader_open() or zrz_reader_open_function().
  * @param options NULL for the defaults.
  * @param write   Takes the bytes; must not be NULL.
- * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION (an unknown
- *         view, an options size not set, a reader already read from);
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_OPTIONS_NOT_SET;
+ *         ZRZ_ERROR_BAD_OPTION (an unknown view, a reader already read
+ *         from);
  *         ZRZ_ERROR_WRITE_FAILED when write fails (nothing is written after
  *         it); ZRZ_ERROR_NO_MEMORY (also when the temporary file cannot be
  *         written or read back); or the error the reading ended with
@@ -387,8 +392,14 @@ ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options
                                     zrz_write_function write, void* user_data);
 
 /** @brief What the last error was about, in a sentence ("the file ends
- *         inside the record at offset 39"); "" when there was none. */
+ *         inside the record at offset 39"), with the system's reason for a
+ *         file that cannot be opened or read; "" when there was none. */
 ZRZ_API const char* zrz_reader_message(const zrz_reader* reader);
+
+/** @brief The system's error number (errno) of the open or read of the
+ *         reader's file that failed; 0 when none did (or a host's read
+ *         function failed). */
+ZRZ_API int32_t zrz_reader_system_error(const zrz_reader* reader);
 
 /**
  * @brief Closes the reader and frees what it holds; NULL is ignored.

@@ -33,7 +33,8 @@ extern "C" {
 
 /** What the input is. */
 typedef enum zrz_table_kind {
-  /** Looked at: the first 64 KB decide the separator (comma, tab,
+  /** Looked at: the first 64 KB (more while they hold fewer than three
+   *  lines) decide the separator (comma, tab,
    *  semicolon, pipe or colon), quotes respected, and, under a separator
    *  other than a comma, whether numbers take a decimal comma. A tab makes
    *  TSV (CSV when its fields show quotes), another separator CSV, lines
@@ -42,10 +43,11 @@ typedef enum zrz_table_kind {
   /** Comma-separated values (RFC 4180): quoted fields may hold delimiters,
    *  line breaks and doubled quotes. */
   ZRZ_TABLE_CSV = 1,
-  /** Tab-separated values: every tab separates, every line end ends a row,
-   *  quotes are characters like any other. */
+  /** Tab-separated values: every tab separates and every line end ends a
+   *  row, except inside a field that starts with a quote, which runs to its
+   *  closing quote as in CSV (a quote further in a field is a character). */
   ZRZ_TABLE_TSV = 2,
-  /** Lines of text, split at tabs like TSV. */
+  /** Lines of text, split at tabs; quotes are characters like any other. */
   ZRZ_TABLE_TEXT = 3
 } zrz_table_kind;
 
@@ -59,7 +61,8 @@ typedef enum zrz_text_encoding {
    *  NUL bytes of Latin letters stand (little-endian when they show none) */
   ZRZ_ENCODING_UTF16 = 3,
   /** Looked at: UTF-16 with a byte-order mark, else UTF-8 when the first
-   *  64 KB are UTF-8 throughout, else Windows-1252 */
+   *  64 KB are UTF-8 throughout, else Windows-1252; when they are ASCII
+   *  alone, the first byte past ASCII decides */
   ZRZ_ENCODING_AUTO = 4
 } zrz_text_encoding;
 
@@ -81,17 +84,13 @@ typedef enum zrz_table_binary {
 #define ZRZ_TABLE_GUESSED_DECIMAL 2u    /**< the decimal comma */
 #define ZRZ_TABLE_GUESSED_ENCODING 4u   /**< Windows-1252, the bytes not being UTF-8 */
 #define ZRZ_TABLE_GUESSED_ONE_COLUMN 8u /**< no separator: one field a line */
+/** The decimal mark was guessed with no evidence, or with evidence both
+ *  ways: fields of the first lines read as other numbers under the other
+ *  mark (1.513 under a decimal point is 1513 under a decimal comma). */
+#define ZRZ_TABLE_GUESSED_DECIMAL_DOUBT 16u
 
-/** The code page of the worksheet's label bytes. */
-typedef enum zrz_charset {
-  /** The letters that libwps (code page 437), Gnumeric (850) and
-   *  LibreOffice (437) all show alike: the accented letters of Western
-   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
-  ZRZ_CHARSET_COMMON = 0,
-  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
-  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
-  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
-} zrz_charset;
+/* zrz_charset, the code page of the worksheet's label bytes, is in
+ * worksheet.h. */
 
 /** The order of day, month and year in dates other than YYYY-MM-DD (which
  *  is always a date). */
@@ -183,7 +182,10 @@ typedef struct zrz_table_options {
    *  zrz_worksheet_write_formula()), with the cached value 0 in the format
    *  GENERAL, which readers that recalculate replace; a field that does not
    *  compile stays a label and is counted (zrz_table_report.formula_labels).
-   */
+   *  References name cells of the whole table: in a split table each is
+   *  moved to the cell it means in the formula's worksheet, and a formula
+   *  naming a cell of another worksheet stays a label
+   *  (zrz_table_report.formula_part_labels). */
   int32_t formulas;
 } zrz_table_options;
 
@@ -208,8 +210,10 @@ typedef struct zrz_table_part {
 } zrz_table_part;
 
 /** What a conversion read and wrote; every count is of the whole table.
- *  Set up by zrz_table_report_init(): the library fills the members that
- *  `size` covers and leaves the rest of a larger structure 0. */
+ *  Set up by zrz_table_report_init() before it is handed over: the library
+ *  fills the members that `size` covers and never writes past the
+ *  structure it knows (the later members of a larger structure keep the
+ *  zeros of the host's init). */
 typedef struct zrz_table_report {
   /** sizeof(zrz_table_report) as the host knows it (see common.h). */
   uint32_t size;
@@ -226,14 +230,15 @@ typedef struct zrz_table_report {
   uint64_t cut_labels;       /**< labels cut at label_limit characters */
   uint64_t first_cut_row;    /**< the row (from 1) of the first of them */
   uint64_t invalid_bytes;    /**< sequences of bytes that are not UTF-8, each written as one '?' */
-  uint64_t first_invalid_line; /**< the line (from 1) of the first of them */
-  uint64_t spaced;             /**< tabs and line breaks inside fields, written as spaces */
-  uint64_t skipped_lines;      /**< lines left out by skip_lines and comment */
-  uint64_t
-      unclosed_quote_line;  /**< CSV: a quoted field opened on this line ran to the end; 0: none */
-  uint64_t limit_row;       /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
-  uint32_t limit_column;    /**< ... and its column (from 1) */
-  int32_t likely_delimiter; /**< 0: the content now decides the separator (see delimiter) */
+  uint64_t first_invalid_line;  /**< the line (from 1) of the first of them */
+  uint64_t spaced;              /**< tabs and line breaks inside fields, written as spaces */
+  uint64_t skipped_lines;       /**< lines left out by skip_lines and comment */
+  uint64_t unclosed_quote_line; /**< CSV and TSV: a quoted field opened on this line ran to the
+                                    end; text read as one column: a quote opened on this line was
+                                    never closed in the lines looked at; 0: none */
+  uint64_t limit_row;           /**< with TOO_MANY_ROWS or _COLUMNS: the row (from 1) of the cell */
+  uint32_t limit_column;        /**< ... and its column (from 1) */
+  int32_t likely_delimiter;     /**< 0: the content now decides the separator (see delimiter) */
   uint32_t unknown_column; /**< with ZRZ_ERROR_UNKNOWN_COLUMN: its place (from 0) in text_columns */
   int32_t delimiter;       /**< the separator the table was read with */
   int32_t decimal_comma;   /**< 1 when numbers were read with a decimal comma */
@@ -245,6 +250,25 @@ typedef struct zrz_table_report {
   char delimiter_candidates[8];
   uint64_t formula_labels; /**< with formulas: fields starting with = that did not compile, written
                                 as labels */
+  /** Rows with another number of fields than the first row (the header,
+   *  when there is one); 0: every row alike. */
+  uint64_t ragged_rows;
+  uint64_t first_ragged_row;    /**< the row (from 1) of the first of them */
+  uint32_t first_ragged_fields; /**< ... its number of fields */
+  uint32_t first_row_fields;    /**< the first row's number of fields */
+  /** Read as one column: the fields that runs of spaces split every line
+   *  looked at into alike (a fixed-width or space-separated table), 0 when
+   *  the lines do not agree. */
+  uint32_t spaced_fields;
+  /** Decimal points guessed: fields past the first lines that are numbers
+   *  only with a decimal comma (3,50), written as labels, and the row (from
+   *  1) of the first. */
+  uint64_t decimal_comma_labels;
+  uint64_t first_decimal_comma_row;
+  /** With formulas: fields whose references mean cells that the worksheet
+   *  holding them does not hold (the table split), written as labels; a
+   *  reference to a cell the worksheet holds is moved to it. */
+  uint64_t formula_part_labels;
 } zrz_table_report;
 
 /** Zeroes the report and sets `size` to the host's size. */
@@ -301,7 +325,7 @@ typedef struct zrz_table_parts {
  * @param table   Receives the table, or NULL when the call fails; must not
  *                be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_OPTION,
- *         ZRZ_ERROR_NO_MEMORY.
+ *         ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_NO_MEMORY.
  *
  * The first rows are held (at most 100 rows or 1 MB) to size the columns
  * and to see whether the first row is a header; then every row is written
@@ -311,10 +335,12 @@ typedef struct zrz_table_parts {
  * zrz_worksheet* sheet;
  * zrz_table* table;
  * zrz_table_report report;
- * zrz_worksheet_open("prices.wk1", NULL, &sheet);
+ * zrz_table_report_init(&report);  // its size, which the library needs
+ * if (zrz_worksheet_open("prices.wk1", NULL, &sheet) != ZRZ_OK) return 1;
  * if (zrz_table_open(sheet, NULL, NULL, &table) != ZRZ_OK) return 1;
  * zrz_table_feed(table, "Tea,3.50\nCoffee,4.20\n", 21);
  * if (zrz_table_finish(table, &report) != ZRZ_OK) return 1;
+ * printf("%llu cells\n", (unsigned long long)report.cells);  // 4 cells
  * @endcode
  */
 ZRZ_API zrz_error zrz_table_open(zrz_worksheet* sheet, const zrz_table_options* options,
@@ -341,11 +367,14 @@ ZRZ_API zrz_error zrz_table_feed(zrz_table* table, const void* bytes, size_t siz
  * @param table  An open table, invalid after the call; NULL gives
  *               ZRZ_ERROR_NULL_ARGUMENT.
  * @param report Receives what was read and written, also on failure; may be
- *               NULL.
+ *               NULL. Set up by zrz_table_report_init(); one never set up
+ *               is not written, and the table ends as abandoned with
+ *               ZRZ_ERROR_REPORT_NOT_SET.
  * @return ZRZ_OK when every worksheet is whole; else the first error.
  *
  * @code
  * zrz_table_report r;
+ * zrz_table_report_init(&r);
  * if (zrz_table_finish(table, &r) == ZRZ_OK && r.replaced > 0)
  *   fprintf(stderr, "%llu characters written as '?'\n", (unsigned long long)r.replaced);
  * @endcode
@@ -397,7 +426,12 @@ ZRZ_API size_t zrz_table_part_name(const char* path, const zrz_table_part* part,
  *         ESC) or binary data (a NUL byte, a zip container, a worksheet).
  *
  * @code
- * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO) convert_document();
+ * char block[65536];
+ * FILE* f = fopen("prices.csv", "rb");
+ * size_t n = f != NULL ? fread(block, 1, sizeof block, f) : 0;
+ * if (f != NULL) fclose(f);
+ * if (zrz_table_guess_kind(block, n, n < sizeof block) == ZRZ_TABLE_AUTO)
+ *   puts("no table: a document or binary data");
  * @endcode
  */
 ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t whole);
@@ -410,9 +444,12 @@ ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t who
  * @param in_path  The table; must not be NULL.
  * @param out_path The first worksheet; must not be NULL.
  * @param options  NULL for the defaults (the kind is then looked at).
- * @param report   Receives what was read and written; may be NULL.
- * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CANNOT_OPEN (also for
- *         a folder), ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_CANNOT_CREATE,
+ * @param report   Receives what was read and written; may be NULL. Set up by
+ *                 zrz_table_report_init() (else ZRZ_ERROR_REPORT_NOT_SET,
+ *                 and nothing is done).
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_OPTIONS_NOT_SET,
+ *         ZRZ_ERROR_CANNOT_OPEN (also for a folder; zrz_system_message()
+ *         says why), ZRZ_ERROR_READ_FAILED, ZRZ_ERROR_CANNOT_CREATE,
  *         ZRZ_ERROR_SAME_FILE (out_path names the input, through a link or
  *         another spelling), ZRZ_ERROR_PART_NAME_TAKEN (a further part
  *         would be named as the input) and the errors of zrz_table_open()
@@ -424,11 +461,13 @@ ZRZ_API int32_t zrz_table_guess_kind(const void* bytes, size_t size, int32_t who
  * and the files that were under their names stay as they were.
  *
  * @code
- * zrz_table_options o = {0};
+ * zrz_table_options o;
+ * zrz_table_options_init(&o);  // the defaults, and o.size
  * o.kind = ZRZ_TABLE_CSV;
  * o.decimal_comma = 1;
  * o.delimiter = ';';
  * zrz_error e = zrz_table_convert_file("prices.csv", "prices.wk1", &o, NULL);
+ * if (e != ZRZ_OK) fprintf(stderr, "%s: %s\n", zrz_error_message(e), zrz_system_message());
  * @endcode
  */
 ZRZ_API zrz_error zrz_table_convert_file(const char* in_path, const char* out_path,

@@ -3,9 +3,13 @@
  * (WK1) cell by cell, streaming, in constant memory.
  *
  * Rows are written from the top down (a row may be repeated, never gone
- * back to); within a row, cells may come in any order. Column widths are
- * set before the first cell. The writer keeps only its output buffer, never
- * the cells, so that worksheets of any size take the same memory.
+ * back to); within a row, cells may come in any order. With the option
+ * ZRZ_ORDER_ANY cells may come in any order at all, held in bounded memory
+ * and sorted at close. Column widths are
+ * set before the first cell with zrz_worksheet_set_column_width(), at any
+ * time with zrz_worksheet_set_column_widths(). The writer keeps only its
+ * output buffer, never the cells, so that worksheets of any size take the
+ * same memory.
  */
 #ifndef ZRZ20T_WORKSHEET_H
 #define ZRZ20T_WORKSHEET_H
@@ -34,6 +38,30 @@ extern "C" {
 #define ZRZ_DEFAULT_BUFFER_SIZE (1024u * 1024u)
 /** The smallest output buffer; smaller sizes are raised to it. */
 #define ZRZ_MIN_BUFFER_SIZE 64u
+/** The memory for cells held in any order (ZRZ_ORDER_ANY) when the options
+ *  give none, in bytes. */
+#define ZRZ_DEFAULT_SORT_MEMORY (16u * 1024u * 1024u)
+/** The least memory for held cells; smaller sizes are raised to it. */
+#define ZRZ_MIN_SORT_MEMORY (64u * 1024u)
+
+/** The order a worksheet's cells may come in. */
+typedef enum zrz_cell_order {
+  /** Rows from the top down (a row may be repeated, never gone back to),
+   *  the cells of a row in any order: each cell goes out as it comes, in
+   *  constant memory (the output buffer). */
+  ZRZ_ORDER_ROWS = 0,
+  /** Any order. Each cell's record is held until close, which writes them
+   *  in row and column order (a cell written twice in the order of its
+   *  writes): byte for byte the worksheet that writing the same cells in
+   *  that order with ZRZ_ORDER_ROWS gives, column widths set at any time
+   *  before close standing before the cells. Peak memory: the output
+   *  buffer, sort_memory for the held records (about 20 bytes a number,
+   *  30 plus its text a label, with 24 bytes of bookkeeping each) and, once
+   *  that is full, a sorted run of them in a temporary file (tmpfile())
+   *  each time, read back at close through a stdio buffer (BUFSIZ) and one
+   *  record per run. */
+  ZRZ_ORDER_ANY = 1
+} zrz_cell_order;
 
 /** An open worksheet; made by zrz_worksheet_open() or
  *  zrz_worksheet_open_writer(), ended by zrz_worksheet_close(). */
@@ -48,6 +76,17 @@ typedef enum zrz_target {
   ZRZ_TARGET_1A = 1
 } zrz_target;
 
+/** The code page of the worksheet's label bytes. */
+typedef enum zrz_charset {
+  /** The letters that libwps (code page 437), Gnumeric (850) and
+   *  LibreOffice (437) all show alike: the accented letters of Western
+   *  Europe, ß µ ± ° and the box lines. Any other character becomes '?'. */
+  ZRZ_CHARSET_COMMON = 0,
+  ZRZ_CHARSET_CP437 = 1, /**< code page 437 whole */
+  ZRZ_CHARSET_CP850 = 2, /**< code page 850 whole */
+  ZRZ_CHARSET_LATIN1 = 3 /**< ISO 8859-1 bytes, as Lotus 1-2-3 2.x keeps them */
+} zrz_charset;
+
 /** Options of a worksheet, set up by zrz_worksheet_options_init(); a NULL
  *  pointer means the defaults. The writer copies what it needs. */
 typedef struct zrz_worksheet_options {
@@ -59,6 +98,16 @@ typedef struct zrz_worksheet_options {
    *  ZRZ_MIN_BUFFER_SIZE is raised to it. Bytes reach the file or the write
    *  function a full buffer at a time. */
   uint32_t buffer_size;
+  /** The code page of the labels zrz_worksheet_write_utf8_label() writes,
+   *  a zrz_charset; 0 is ZRZ_CHARSET_COMMON. Another value is refused
+   *  with ZRZ_ERROR_BAD_OPTION. (Since 0.3.0.) */
+  int32_t charset;
+  /** A zrz_cell_order; 0 is ZRZ_ORDER_ROWS. (Since 0.3.0.) */
+  int32_t cell_order;
+  /** With ZRZ_ORDER_ANY: the memory for held cells in bytes, 0 for
+   *  ZRZ_DEFAULT_SORT_MEMORY; less than ZRZ_MIN_SORT_MEMORY is raised to
+   *  it. (Since 0.3.0.) */
+  uint32_t sort_memory;
 } zrz_worksheet_options;
 
 /** Sets every option to its default and `size` to the host's size. */
@@ -97,9 +146,11 @@ typedef int32_t (*zrz_seek_function)(void* user_data, uint64_t offset);
  * @param sheet   Receives the worksheet, or NULL when the call fails; must
  *                not be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT (an unknown
- *         target), ZRZ_ERROR_CANNOT_CREATE (no temporary file can be made
- *         beside path, path is a folder, or a file the caller may not
- *         write), ZRZ_ERROR_NO_MEMORY.
+ *         target), ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_BAD_OPTION,
+ *         ZRZ_ERROR_CANNOT_CREATE (no temporary file can be made beside
+ *         path, path is a folder, or a file the caller may not write;
+ *         zrz_system_message() and zrz_system_error() say why),
+ *         ZRZ_ERROR_NO_MEMORY.
  *
  * The caller owns the worksheet until zrz_worksheet_close(), which must be
  * called once for every worksheet opened.
@@ -133,16 +184,23 @@ ZRZ_API zrz_error zrz_worksheet_open(const char* path, const zrz_worksheet_optio
  * @param sheet     Receives the worksheet, or NULL when the call fails; must
  *                  not be NULL.
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_BAD_FORMAT,
+ *         ZRZ_ERROR_OPTIONS_NOT_SET, ZRZ_ERROR_BAD_OPTION,
  *         ZRZ_ERROR_NO_MEMORY.
  *
  * The functions are called from within the writer's calls only, the last
  * time from zrz_worksheet_close().
  *
  * @code
- * static int32_t to_stdout(void* f, const void* bytes, size_t size) {
+ * static int32_t to_file(void* f, const void* bytes, size_t size) {
  *   return fwrite(bytes, 1, size, (FILE*)f) == size ? 0 : -1;
  * }
- * zrz_worksheet_open_writer(to_stdout, NULL, stdout, NULL, &sheet);
+ *
+ * zrz_worksheet* sheet;
+ * FILE* f = fopen("prices.wk1", "wb");
+ * if (f == NULL || zrz_worksheet_open_writer(to_file, NULL, f, NULL, &sheet) != ZRZ_OK) return 1;
+ * zrz_worksheet_write_label(sheet, 0, 0, "Tea");
+ * if (zrz_worksheet_close(sheet) != ZRZ_OK) return 1;
+ * return fclose(f) == 0 ? 0 : 1;
  * @endcode
  */
 ZRZ_API zrz_error zrz_worksheet_open_writer(zrz_write_function write, zrz_seek_function seek,
@@ -210,7 +268,8 @@ typedef struct zrz_datetime {
  * @brief Writes a number cell.
  *
  * @param sheet  An open worksheet; must not be NULL.
- * @param row    0 to ZRZ_MAX_ROWS - 1, not above the last row written.
+ * @param row    0 to ZRZ_MAX_ROWS - 1, not above the last row written
+ *               (any row with ZRZ_ORDER_ANY).
  * @param column 0 to ZRZ_MAX_COLUMNS - 1.
  * @param value  Any finite double; all eight bytes are stored.
  * @param format NULL for the default format.
@@ -223,9 +282,13 @@ typedef struct zrz_datetime {
  * zrz_cell_format money = {ZRZ_FORMAT_CURRENCY, 2};
  * zrz_worksheet_write_number(sheet, 3, 1, 1234.5, &money);
  * @endcode
- * @note After a write has failed, every call returns that error (also one
- *       whose arguments are wrong as well) and writes nothing;
- *       zrz_worksheet_close() then leaves the path as it was.
+ * @note Every error is kept: the worksheet's first one is what
+ *       zrz_worksheet_close() returns (see there), so that no cell is lost
+ *       without a word. A call refused for its arguments writes nothing
+ *       and the worksheet goes on; after a write has failed, every call
+ *       returns that error (also one whose arguments are wrong as well)
+ *       and writes nothing. zrz_worksheet_message() says what the last
+ *       failed call was about.
  */
 ZRZ_API zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                              double value, const zrz_cell_format* format);
@@ -246,6 +309,60 @@ ZRZ_API zrz_error zrz_worksheet_write_number(zrz_worksheet* sheet, uint32_t row,
  */
 ZRZ_API zrz_error zrz_worksheet_write_label(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                             const char* text);
+
+/**
+ * @brief Writes a label given as UTF-8, in the code page the options chose
+ *        (zrz_worksheet_options.charset): each character becomes its byte
+ *        there; one the page does not hold, a control character and a byte
+ *        that is no UTF-8 become '?' and are counted
+ *        (zrz_worksheet_replaced()); a tab or a line end becomes a space.
+ *
+ * @param text  UTF-8 up to its NUL; must not be NULL. Borrowed for the call.
+ * @param align A zrz_align.
+ * @return As zrz_worksheet_write_label_aligned(); ZRZ_ERROR_LABEL_TOO_LONG
+ *         for more than ZRZ_MAX_LABEL_LENGTH characters.
+ *
+ * @code
+ * zrz_worksheet_write_utf8_label(sheet, 0, 0, "Caf\xC3\xA9 \xE2\x82\xAC", ZRZ_ALIGN_LEFT);
+ * // "Café €": é is 0x82 in the common letters, € is in none: "Caf\x82 ?"
+ * printf("%llu replaced\n", (unsigned long long)zrz_worksheet_replaced(sheet));  // 1
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_utf8_label(zrz_worksheet* sheet, uint32_t row,
+                                                 uint16_t column, const char* text,
+                                                 int32_t align);
+
+/** @brief The characters zrz_worksheet_write_utf8_label() has written as
+ *         '?' on this worksheet so far; 0 for NULL. */
+ZRZ_API uint64_t zrz_worksheet_replaced(const zrz_worksheet* sheet);
+
+/**
+ * @brief A text in UTF-8 as the label bytes of a code page, as
+ *        zrz_worksheet_write_utf8_label() writes them, for a host that
+ *        writes them itself (as zrz_worksheet_write_label() takes them).
+ *
+ * @param text     length bytes of UTF-8; may be NULL when length is 0.
+ * @param charset  A zrz_charset.
+ * @param out      Receives the bytes and a NUL, as far as size allows (the
+ *                 bytes are never more than length); may be NULL when size
+ *                 is 0.
+ * @param written  Receives the number of label bytes, the NUL not counted;
+ *                 may be NULL.
+ * @param replaced Receives the number of characters written as '?'; may be
+ *                 NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_OPTION for an
+ *         unknown charset.
+ *
+ * @code
+ * char label[64];
+ * size_t n;
+ * uint64_t lost;
+ * zrz_label_from_utf8("\xC3\x9F\xE2\x82\xAC", 5, ZRZ_CHARSET_CP850, label, sizeof label, &n, &lost);
+ * // "\xE1?": n 2, lost 1 (no euro sign in code page 850)
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_label_from_utf8(const char* text, size_t length, int32_t charset, char* out,
+                                      size_t size, size_t* written, uint64_t* replaced);
 
 /**
  * @brief Writes a label cell with the given alignment.
@@ -289,7 +406,7 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @param formula The formula's text, NUL-terminated, borrowed for the call;
  *                must not be NULL. Lotus notation, as Lotus 1-2-3 takes it:
  *                "@SUM(A1..A3)", "+A1*2", "(B2-C2)/2", "A1=2#AND#A2=3",
- *                "$A$1" (absolute), every @function of release 2. Or, when
+ *                "$A$1" (absolute), every "@" function of release 2. Or, when
  *                it starts with =, the common notation of today's
  *                spreadsheets: "=SUM(A1:A3)", "=AVERAGE(A1:A3)",
  *                "=IF(A1<>2,5,6)", compiled to the same formula where Lotus
@@ -319,11 +436,127 @@ ZRZ_API zrz_error zrz_worksheet_write_date(zrz_worksheet* sheet, uint32_t row, u
  * @note A formula that does not compile writes nothing and, unlike a
  *       failed write, leaves the worksheet as it was: the next call goes
  *       on. zrz_worksheet_formula_error_position() and
- *       zrz_worksheet_formula_error_message() tell where and why.
+ *       zrz_worksheet_formula_error_message() tell where and why. As every
+ *       refused call, it makes zrz_worksheet_close() fail unless the host
+ *       deals with it and says so with zrz_worksheet_clear_error() (it
+ *       writes the text as a label instead, say).
  */
 ZRZ_API zrz_error zrz_worksheet_write_formula(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                                               const char* formula, double value,
                                               const zrz_cell_format* format);
+
+/**
+ * @brief Writes a string formula (one whose result is a text, such as
+ *        +"net "&A1) with the text readers show until they recalculate.
+ *
+ * The FORMULA record keeps minus infinity where a number formula keeps its
+ * value, as Lotus 1-2-3 does, and a STRING record with the text follows it.
+ * Gnumeric and LibreOffice show the text; a reader that does not
+ * recalculate shows it as well, where zrz_worksheet_write_formula() leaves
+ * it to show 0.
+ *
+ * @param formula As for zrz_worksheet_write_formula(); must not be NULL.
+ * @param text    The cached result, its bytes up to its NUL stored as they
+ *                are (the caller chooses the code page, as for labels);
+ *                must not be NULL; at most ZRZ_MAX_LABEL_LENGTH bytes, else
+ *                ZRZ_ERROR_LABEL_TOO_LONG.
+ * @param format  NULL for the default format.
+ * @return As zrz_worksheet_write_formula().
+ *
+ * @code
+ * zrz_worksheet_write_label(sheet, 0, 0, "sales");
+ * zrz_worksheet_write_string_formula(sheet, 0, 1, "+\"net \"&A1", "net sales", NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_string_formula(zrz_worksheet* sheet, uint32_t row,
+                                                     uint16_t column, const char* formula,
+                                                     const char* text,
+                                                     const zrz_cell_format* format);
+
+/**
+ * @brief Writes a blank cell with a format: no value, but the format a value
+ *        typed there later takes (a BLANK record).
+ *
+ * @param format NULL for the default format.
+ * @return As zrz_worksheet_write_number(), without ZRZ_ERROR_NOT_FINITE.
+ *
+ * @code
+ * zrz_cell_format money = {ZRZ_FORMAT_CURRENCY, 2};
+ * zrz_worksheet_write_blank(sheet, 4, 1, &money);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_write_blank(zrz_worksheet* sheet, uint32_t row, uint16_t column,
+                                            const zrz_cell_format* format);
+
+/**
+ * @brief The Lotus 1-2-3 date serial of a date and its time of day, as
+ *        zrz_worksheet_write_date() writes it: for a number cell, or a
+ *        formula's cached value.
+ *
+ * @param date   1900-01-01 to 2099-12-31; must not be NULL.
+ * @param serial Receives the serial (1 is 1 January 1900, 60 the 29
+ *               February 1900 Lotus counts); must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_DATE (serial not
+ *         written).
+ *
+ * @code
+ * zrz_datetime noon = {2024, 3, 15, 12, 0, 0.0};
+ * double serial;
+ * if (zrz_lotus_date_serial(&noon, &serial) == ZRZ_OK)  // 45366.5
+ *   zrz_worksheet_write_number(sheet, 0, 0, serial, NULL);
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_lotus_date_serial(const zrz_datetime* date, double* serial);
+
+/**
+ * @brief The Lotus 1-2-3 date serial of a Unix time: seconds since
+ *        1970-01-01 00:00 UTC (a time_t, or with a fraction), read as UTC.
+ *
+ * @param serial Receives the serial (25569 for 0); must not be NULL.
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_BAD_DATE for a time
+ *         before 1900-01-01 or from 2100-01-01 on, or not finite.
+ *
+ * @code
+ * double serial;
+ * if (zrz_lotus_serial_from_unix(1710505800.0, &serial) == ZRZ_OK) {  // 2024-03-15 12:30
+ *   zrz_cell_format when = {ZRZ_FORMAT_SPECIAL, ZRZ_SPECIAL_TIME_HM};
+ *   zrz_worksheet_write_number(sheet, 0, 1, serial, &when);
+ * }
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_lotus_serial_from_unix(double seconds, double* serial);
+
+/**
+ * @brief The A1-style name of a cell: "B3" for row 2, column 1 (both from
+ *        0), "IV65536" for the last cell.
+ *
+ * @param out  Receives the name and its NUL, when size allows (16 bytes
+ *             always do); may be NULL when size is 0.
+ * @return The name's length without its NUL (as snprintf counts it).
+ *
+ * @code
+ * char name[16];
+ * zrz_cell_name(2, 1, name, sizeof name);  // "B3"
+ * @endcode
+ */
+ZRZ_API size_t zrz_cell_name(uint32_t row, uint16_t column, char* out, size_t size);
+
+/**
+ * @brief The row and column (from 0) of an A1-style cell name: "B3", "b3",
+ *        "$B$3" give row 2, column 1.
+ *
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT; ZRZ_ERROR_CELL_OUT_OF_RANGE for a
+ *         text that names no cell of A1 to IV65536 (row and column then
+ *         untouched).
+ *
+ * @code
+ * uint32_t row;
+ * uint16_t column;
+ * if (zrz_cell_from_name("C7", &row, &column) == ZRZ_OK)
+ *   zrz_worksheet_write_label(sheet, row, column, "C7");
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_cell_from_name(const char* name, uint32_t* row, uint16_t* column);
 
 /**
  * @brief Where the formula of the last zrz_worksheet_write_formula() call
@@ -363,7 +596,9 @@ ZRZ_API const char* zrz_worksheet_formula_error_message(const zrz_worksheet* she
  *               ZRZ_TARGET_1A).
  * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE,
  *         ZRZ_ERROR_BAD_WIDTH; ZRZ_ERROR_WIDTH_AFTER_CELLS once a cell has
- *         been written (the widths stand before the cells in the file).
+ *         been written (the widths stand before the cells in the file;
+ *         with ZRZ_ORDER_ANY no cell is written before close, and
+ *         zrz_worksheet_set_column_widths() takes widths at any time).
  *
  * Setting a column again before the first cell replaces its width.
  *
@@ -375,24 +610,103 @@ ZRZ_API zrz_error zrz_worksheet_set_column_width(zrz_worksheet* sheet, uint16_t 
                                                  uint16_t width);
 
 /**
+ * @brief Sets the width of the columns first to last, in characters, at any
+ *        time before zrz_worksheet_close().
+ *
+ * Widths set before the first cell stand before the cells, as
+ * zrz_worksheet_set_column_width() puts them; those set later are written
+ * at close, after the cells, where LibreOffice reads them as well (Gnumeric
+ * reads no column width of a WK1 file). A later width of a column replaces
+ * an earlier one.
+ *
+ * @param first  0 to ZRZ_MAX_COLUMNS - 1.
+ * @param last   first to ZRZ_MAX_COLUMNS - 1.
+ * @param width  1 to ZRZ_MAX_COLUMN_WIDTH (ZRZ_MAX_COLUMN_WIDTH_1A for
+ *               ZRZ_TARGET_1A).
+ * @return ZRZ_OK; ZRZ_ERROR_NULL_ARGUMENT, ZRZ_ERROR_CELL_OUT_OF_RANGE
+ *         (also for last before first), ZRZ_ERROR_BAD_WIDTH; a failed
+ *         write's error.
+ *
+ * @code
+ * zrz_worksheet_write_label(sheet, 0, 0, "A long heading");
+ * zrz_worksheet_set_column_widths(sheet, 0, 2, 16);  // A to C
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_set_column_widths(zrz_worksheet* sheet, uint16_t first,
+                                                  uint16_t last, uint16_t width);
+
+/**
  * @brief Ends the worksheet: writes what is left and the end of the file,
  *        closes the file and frees the worksheet, whatever happened before.
  *
  * @param sheet An open worksheet, invalid after the call; NULL gives
  *              ZRZ_ERROR_NULL_ARGUMENT.
- * @return ZRZ_OK; else the first write error, of an earlier call or of
- *         this one (ZRZ_ERROR_WRITE_FAILED, ZRZ_ERROR_DISK_FULL). Errors
- *         of arguments, which wrote nothing, do not count here. A
- *         worksheet on a path takes the path only now, whole (its data
- *         synced, then renamed over the path, then the folder synced); one
- *         that failed leaves the path as it was, its temporary file removed
- *         (a host's write function has had its bytes all the same).
+ * @return ZRZ_OK when every call on the worksheet succeeded (or the host
+ *         cleared their errors, see zrz_worksheet_clear_error()) and the
+ *         worksheet is whole on its path or with the host's function; else
+ *         the worksheet's first error: that of an earlier call, a refused
+ *         one as well (a cell above a row already written, a cell outside
+ *         the worksheet, a bad format, date or number, a label too long, a
+ *         formula that does not compile, a width refused), or the write
+ *         error of this one (ZRZ_ERROR_WRITE_FAILED, ZRZ_ERROR_DISK_FULL;
+ *         zrz_system_message() says why). A worksheet on a path takes the
+ *         path only when close returns ZRZ_OK (its data synced, then
+ *         renamed over the path, then the folder synced); one that failed
+ *         leaves the path as it was, its temporary file removed (a host's
+ *         write function has had its bytes all the same). So one check at
+ *         the end is enough: a worksheet that lacks a cell asked for never
+ *         passes for a whole one.
  *
  * @code
  * zrz_error e = zrz_worksheet_close(sheet);
+ * if (e != ZRZ_OK) fprintf(stderr, "prices.wk1: %s\n", zrz_error_message(e));
  * @endcode
  */
 ZRZ_API zrz_error zrz_worksheet_close(zrz_worksheet* sheet);
+
+/**
+ * @brief What the worksheet's last failed call was about, in a sentence
+ *        that names the cell and, for a failed write, the file and the
+ *        system's reason: "B3: the row lies above a row already written
+ *        (row 5 was written already)", "writing the worksheet out.wk1
+ *        failed: No space left on device".
+ *
+ * @param sheet A worksheet; NULL gives "".
+ * @return A NUL-terminated text owned by the worksheet, valid until its next
+ *         call; "" when no call failed. After a failed write it stays that
+ *         write's sentence.
+ */
+ZRZ_API const char* zrz_worksheet_message(const zrz_worksheet* sheet);
+
+/**
+ * @brief The system's error number (errno) of the write that failed, as
+ *        zrz_system_error() gives it: ENOSPC for a full disk, ...; 0 when no
+ *        write failed or a host's write or seek function did.
+ */
+ZRZ_API int32_t zrz_worksheet_system_error(const zrz_worksheet* sheet);
+
+/**
+ * @brief The worksheet's first error, which zrz_worksheet_close() is to
+ *        return (ZRZ_OK when none); NULL gives ZRZ_ERROR_NULL_ARGUMENT.
+ */
+ZRZ_API zrz_error zrz_worksheet_error(const zrz_worksheet* sheet);
+
+/**
+ * @brief Forgets the errors of refused calls, once the host has dealt with
+ *        them, so that close no longer returns them; a failed write is
+ *        never forgotten (the worksheet lacks its bytes).
+ *
+ * @return The error forgotten (the first error before the call);
+ *         ZRZ_ERROR_NULL_ARGUMENT for NULL.
+ *
+ * @code
+ * if (zrz_worksheet_write_formula(sheet, 0, 0, "=SUMIF(A2:A9,1)", 0.0, NULL) != ZRZ_OK) {
+ *   zrz_worksheet_clear_error(sheet);  // the text goes in as a label instead
+ *   zrz_worksheet_write_label(sheet, 0, 0, "=SUMIF(A2:A9,1)");
+ * }
+ * @endcode
+ */
+ZRZ_API zrz_error zrz_worksheet_clear_error(zrz_worksheet* sheet);
 
 #ifdef __cplusplus
 }

@@ -62,7 +62,8 @@ MAX_LABEL_LENGTH = 65528
 
 
 class WorksheetOptions(Structure):
-    _fields_ = [("size", c_uint32), ("target", c_int32), ("buffer_size", c_uint32)]
+    _fields_ = [("size", c_uint32), ("target", c_int32), ("buffer_size", c_uint32),
+                ("charset", c_int32), ("cell_order", c_int32), ("sort_memory", c_uint32)]
 
 
 class CellFormat(Structure):
@@ -154,6 +155,14 @@ class TableReport(Structure):
         ("binary", c_int32),
         ("delimiter_candidates", ctypes.c_char * 8),
         ("formula_labels", c_uint64),
+        ("ragged_rows", c_uint64),
+        ("first_ragged_row", c_uint64),
+        ("first_ragged_fields", c_uint32),
+        ("first_row_fields", c_uint32),
+        ("spaced_fields", c_uint32),
+        ("decimal_comma_labels", c_uint64),
+        ("first_decimal_comma_row", c_uint64),
+        ("formula_part_labels", c_uint64),
     ]
 
 
@@ -235,6 +244,7 @@ def _declare(lib: ctypes.CDLL) -> None:
           POINTER(CellFormat))
     proto("zrz_worksheet_set_column_width", c_int32, c_void_p, c_uint16, c_uint16)
     proto("zrz_worksheet_close", c_int32, c_void_p)
+    proto("zrz_worksheet_clear_error", c_int32, c_void_p)
 
     proto("zrz_table_open", c_int32, c_void_p, POINTER(TableOptions), POINTER(TableParts),
           POINTER(c_void_p))

@@ -7,7 +7,7 @@ import datetime
 import errno
 import os
 from dataclasses import dataclass
-from typing import IO, Any, BinaryIO, Optional, Tuple, Union
+from typing import IO, Any, BinaryIO, Optional, Protocol, Tuple, Union, overload
 
 from . import _library
 from ._paths import (PathLike, is_binary_reader, is_path, object_name, path_text,
@@ -178,9 +178,26 @@ def open_source(source: Source, argument: str) -> Tuple[BinaryIO, Optional[str],
     raise type_error(argument, "a path (str, bytes, os.PathLike) or a binary file object", source)
 
 
-def export(path: Union[str, os.PathLike], out=None, *, view: str = "csv",
+class _BinaryWriter(Protocol):
+    def write(self, data: bytes, /) -> Any: ...
+
+
+@overload
+def export(path: Union[str, "os.PathLike[str]"], out: None = None, *, view: str = "csv",
            charset: str = "auto", currency: Optional[str] = None, dates: str = "iso",
-           formulas: bool = False, file: Optional[str] = None) -> Optional[bytes]:
+           formulas: bool = False, file: Optional[str] = None) -> bytes: ...
+
+
+@overload
+def export(path: Union[str, "os.PathLike[str]"], out: _BinaryWriter, *, view: str = "csv",
+           charset: str = "auto", currency: Optional[str] = None, dates: str = "iso",
+           formulas: bool = False, file: Optional[str] = None) -> None: ...
+
+
+def export(path: Union[str, "os.PathLike[str]"], out: Optional[_BinaryWriter] = None, *,
+           view: str = "csv", charset: str = "auto", currency: Optional[str] = None,
+           dates: str = "iso", formulas: bool = False,
+           file: Optional[str] = None) -> Optional[bytes]:
     """The worksheet at path as CSV, TSV or JSON Lines, the library's
     exports (those of ``xnv2wk1 dump --csv``, ``--tsv``, ``--json``), in
     bounded memory: written to ``out`` (a binary file, anything with
@@ -214,11 +231,11 @@ def export(path: Union[str, os.PathLike], out=None, *, view: str = "csv",
         detail = _detail(reader)
         lib.zrz_reader_close(reader)
         raise error_for(code, name, detail)
-    gathered = []
+    gathered: list[bytes] = []
     sink = gathered.append if out is None else out.write
-    failure = []
+    failure: list[BaseException] = []
 
-    def take(_user, data, size):
+    def take(_user: Optional[int], data: int, size: int) -> int:
         try:
             sink(ctypes.string_at(data, size))
             return 0

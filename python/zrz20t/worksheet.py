@@ -317,6 +317,7 @@ class Worksheet:
                 self._check(code)
             error = error_for(code, self.path, message or None)
             error.position = position
+            lib.zrz_worksheet_clear_error(sheet)  # raised: reported
             raise error
         self.cells += 1
         self._next_row = row + 1
@@ -364,6 +365,11 @@ class Worksheet:
 
     def _check(self, code: int) -> None:
         if code != _library.ZRZ_OK:
+            # A refused call raises here, which is its report: the library
+            # forgets it, so that close does not fail for it again (a failed
+            # write it keeps).
+            if self._sheet:
+                lib.zrz_worksheet_clear_error(self._sheet)
             self._raise_write_error(code)
 
     def _raise_write_error(self, code: int) -> None:

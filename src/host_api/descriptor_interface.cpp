@@ -7,18 +7,18 @@
 #include <memory>
 #include <new>
 
-#include "core/result_codes.h"
 #include "converter/frame/conversion_driver.h"
 #include "converter/frame/format_descriptions.h"
 #include "converter/frame/frame_link.h"
 #include "converter/frame/library_data.h"
+#include "converter/services/file_services.h"
+#include "converter/services/memory_blocks.h"
+#include "converter/services/proxy_backend.h"
+#include "core/result_codes.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"
 #include "platform/local_heap.h"
-#include "converter/services/file_services.h"
-#include "converter/services/memory_blocks.h"
-#include "converter/services/proxy_backend.h"
 
 namespace zrz {
 namespace {

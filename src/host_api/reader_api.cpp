@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "toolkit/reader/record_kinds.h"
 #include "toolkit/reader/sheet_reader.h"
 #include "toolkit/records/sized_options.h"
+#include "toolkit/writer/system_error.h"
 
 struct zrz_reader {
   int fd = -1;  // the file zrz_reader_open() opened; -1 for a host's source
@@ -22,7 +24,13 @@ struct zrz_reader {
   void* user_data = nullptr;
   zrz::reader::Settings settings;
   std::unique_ptr<zrz::reader::SheetReader> sheet;
-  bool read_from = false;  // a cell or record was asked for
+  // The file that could not be opened (the reader then reads nothing), and
+  // the errno of that open or of the file's read that failed.
+  zrz_error open_error = ZRZ_OK;
+  int system_error = 0;
+  std::string path;
+  mutable std::string message;  // the sheet's message with the system's reason
+  bool read_from = false;       // a cell or record was asked for
 
   ~zrz_reader() {
     if (fd >= 0) ::close(fd);
@@ -32,23 +40,35 @@ struct zrz_reader {
 namespace {
 
 int64_t read_file(void* user_data, void* buffer, std::size_t size) {
-  const int fd = static_cast<zrz_reader*>(user_data)->fd;
+  auto* r = static_cast<zrz_reader*>(user_data);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, size);
+    const ssize_t n = ::read(r->fd, buffer, size);
     if (n >= 0) return n;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      r->system_error = errno;
+      zrz::writer::note_system_error(errno, "reading the worksheet %s failed", r->path.c_str());
+      return -1;
+    }
   }
 }
 
-bool settings_from(const zrz_reader_options* given, zrz::reader::Settings& settings) {
+zrz_error settings_from(const zrz_reader_options* given, zrz::reader::Settings& settings) {
   zrz_reader_options o;
-  if (!zrz::read_sized_options(given, ZRZ_OPTIONS_FIRST_SIZE(zrz_reader_options, currency), o)) {
-    return false;
+  switch (
+      zrz::check_sized_options(given, ZRZ_OPTIONS_FIRST_SIZE(zrz_reader_options, currency), o)) {
+    case zrz::SizedCheck::ok:
+      break;
+    case zrz::SizedCheck::not_set:
+      return ZRZ_ERROR_OPTIONS_NOT_SET;
+    case zrz::SizedCheck::unknown_members:
+      return ZRZ_ERROR_BAD_OPTION;
   }
-  if (o.charset < ZRZ_READER_CHARSET_AUTO || o.charset > ZRZ_READER_CHARSET_RAW) return false;
+  if (o.charset < ZRZ_READER_CHARSET_AUTO || o.charset > ZRZ_READER_CHARSET_RAW) {
+    return ZRZ_ERROR_BAD_OPTION;
+  }
   settings.charset = o.charset;
   if (o.currency != nullptr) settings.currency = o.currency;
-  return true;
+  return ZRZ_OK;
 }
 
 // The same file read again from its start, for a second reading beside the
@@ -77,8 +97,11 @@ zrz_error start(std::unique_ptr<zrz_reader> r, const zrz::reader::Settings& sett
   void* source = r->fd >= 0 ? static_cast<void*>(r.get()) : r->user_data;
   r->settings = settings;
   r->sheet = std::make_unique<zrz::reader::SheetReader>(r->read, source, settings);
+  if (r->open_error != ZRZ_OK) {
+    *out = r.release();
+    return (*out)->open_error;
+  }
   const zrz_error e = r->sheet->open();
-  if (e == ZRZ_ERROR_READ_FAILED) return e;
   *out = r.release();
   return e;
 }
@@ -93,11 +116,18 @@ ZRZ_API zrz_error zrz_reader_open(const char* path, const zrz_reader_options* op
   *reader = nullptr;
   if (path == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   zrz::reader::Settings settings;
-  if (!settings_from(options, settings)) return ZRZ_ERROR_BAD_OPTION;
+  const zrz_error bad = settings_from(options, settings);
+  if (bad != ZRZ_OK) return bad;
   try {
     auto r = std::make_unique<zrz_reader>();
+    r->path = path;
     r->fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (r->fd < 0) return ZRZ_ERROR_CANNOT_OPEN;
+    if (r->fd < 0) {
+      // The reader is handed over all the same, so that it can say why.
+      r->system_error = errno;
+      r->open_error = ZRZ_ERROR_CANNOT_OPEN;
+      r->message = zrz::writer::note_system_error(errno, "the worksheet %s cannot be opened", path);
+    }
     r->read = read_file;
     return start(std::move(r), settings, reader);
   } catch (const std::bad_alloc&) {
@@ -111,7 +141,8 @@ ZRZ_API zrz_error zrz_reader_open_function(zrz_read_function read, void* user_da
   *reader = nullptr;
   if (read == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   zrz::reader::Settings settings;
-  if (!settings_from(options, settings)) return ZRZ_ERROR_BAD_OPTION;
+  const zrz_error bad = settings_from(options, settings);
+  if (bad != ZRZ_OK) return bad;
   try {
     auto r = std::make_unique<zrz_reader>();
     r->read = read;
@@ -125,6 +156,7 @@ ZRZ_API zrz_error zrz_reader_open_function(zrz_read_function read, void* user_da
 ZRZ_API zrz_error zrz_reader_next(zrz_reader* reader, const zrz_cell** cell) {
   if (cell != nullptr) *cell = nullptr;
   if (reader == nullptr || cell == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (reader->open_error != ZRZ_OK) return reader->open_error;
   if (reader->sheet->error() == ZRZ_ERROR_NOT_A_WORKSHEET ||
       reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
     return reader->sheet->error();
@@ -144,6 +176,7 @@ ZRZ_API zrz_error zrz_reader_next_record(zrz_reader* reader, const zrz_record** 
   *cell = nullptr;
   if (record != nullptr) *record = nullptr;
   if (reader == nullptr || record == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  if (reader->open_error != ZRZ_OK) return reader->open_error;
   if (reader->sheet->error() == ZRZ_ERROR_NOT_A_WORKSHEET ||
       reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
     return reader->sheet->error();
@@ -205,10 +238,14 @@ ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options
                                     zrz_write_function write, void* user_data) {
   if (reader == nullptr || write == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   zrz_export_options o;
-  if (!zrz::read_sized_options(options, ZRZ_OPTIONS_FIRST_SIZE(zrz_export_options, file), o) ||
-      o.view < ZRZ_EXPORT_CSV || o.view > ZRZ_EXPORT_JSON_LINES || reader->read_from) {
+  const zrz::SizedCheck sized =
+      zrz::check_sized_options(options, ZRZ_OPTIONS_FIRST_SIZE(zrz_export_options, file), o);
+  if (sized == zrz::SizedCheck::not_set) return ZRZ_ERROR_OPTIONS_NOT_SET;
+  if (sized != zrz::SizedCheck::ok || o.view < ZRZ_EXPORT_CSV || o.view > ZRZ_EXPORT_JSON_LINES ||
+      reader->read_from) {
     return ZRZ_ERROR_BAD_OPTION;
   }
+  if (reader->open_error != ZRZ_OK) return reader->open_error;
   if (reader->sheet->error() == ZRZ_ERROR_NOT_A_WORKSHEET ||
       reader->sheet->error() == ZRZ_ERROR_UNSUPPORTED_FORMAT) {
     return reader->sheet->error();
@@ -232,12 +269,32 @@ ZRZ_API zrz_error zrz_reader_export(zrz_reader* reader, const zrz_export_options
 }
 
 ZRZ_API const char* zrz_reader_message(const zrz_reader* reader) {
-  return reader == nullptr ? "" : reader->sheet->message().c_str();
+  if (reader == nullptr) return "";
+  if (reader->open_error != ZRZ_OK) return reader->message.c_str();
+  if (reader->sheet->error() == ZRZ_ERROR_READ_FAILED && reader->system_error != 0) {
+    // The sheet's sentence with the system's reason, made once.
+    const zrz_reader* r = reader;
+    if (r->message.empty()) {
+      try {
+        r->message = r->sheet->message() + ": " + std::strerror(r->system_error);
+      } catch (const std::bad_alloc&) {
+        return reader->sheet->message().c_str();
+      }
+    }
+    return r->message.c_str();
+  }
+  return reader->sheet->message().c_str();
+}
+
+ZRZ_API int32_t zrz_reader_system_error(const zrz_reader* reader) {
+  return reader == nullptr ? 0 : reader->system_error;
 }
 
 ZRZ_API zrz_error zrz_reader_close(zrz_reader* reader) {
   if (reader == nullptr) return ZRZ_OK;
-  const zrz_error e = reader->sheet != nullptr ? reader->sheet->error() : ZRZ_OK;
+  const zrz_error e = reader->open_error != ZRZ_OK ? reader->open_error
+                      : reader->sheet != nullptr   ? reader->sheet->error()
+                                                   : ZRZ_OK;
   delete reader;
   return e;
 }

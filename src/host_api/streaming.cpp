@@ -2,17 +2,17 @@
 // by block; between blocks the converter waits on its private stack.
 #include <new>
 
-#include "core/result_codes.h"
 #include "converter/frame/conversion_driver.h"
 #include "converter/frame/frame_link.h"
 #include "converter/frame/instance_registry.h"
 #include "converter/frame/library_data.h"
+#include "converter/services/file_services.h"
+#include "core/result_codes.h"
 #include "include/zrz20t.h"
 #include "platform/data_segment.h"
 #include "platform/global_memory.h"
 #include "platform/local_heap.h"
 #include "platform/win_flags.h"
-#include "converter/services/file_services.h"
 
 namespace zrz {
 namespace {

@@ -19,6 +19,7 @@
 #include "include/zrz20t/table.h"
 #include "toolkit/records/sized_options.h"
 #include "toolkit/tables/table_conversion.h"
+#include "toolkit/writer/system_error.h"
 #include "toolkit/writer/worksheet_writer.h"
 
 using zrz::plaintext::Charset;
@@ -74,8 +75,13 @@ zrz_error text_columns_from(const zrz_table_options& o, ConversionOptions& out) 
 
 zrz_error options_from(const zrz_table_options* given, ConversionOptions& out) {
   zrz_table_options o;
-  if (!zrz::read_sized_options(given, ZRZ_OPTIONS_FIRST_SIZE(zrz_table_options, flags), o)) {
-    return ZRZ_ERROR_BAD_OPTION;
+  switch (zrz::check_sized_options(given, ZRZ_OPTIONS_FIRST_SIZE(zrz_table_options, flags), o)) {
+    case zrz::SizedCheck::ok:
+      break;
+    case zrz::SizedCheck::not_set:
+      return ZRZ_ERROR_OPTIONS_NOT_SET;
+    case zrz::SizedCheck::unknown_members:
+      return ZRZ_ERROR_BAD_OPTION;
   }
   if (o.kind < ZRZ_TABLE_AUTO || o.kind > ZRZ_TABLE_TEXT) return ZRZ_ERROR_BAD_OPTION;
   if ((o.flags & ~(ZRZ_TABLE_KIND_GUESSED | ZRZ_TABLE_DECIMAL_POINT)) != 0) {
@@ -216,7 +222,7 @@ zrz_error zrz_table_finish(zrz_table* table, zrz_table_report* report) {
   // A report whose size was never set cannot be filled: the table ends as
   // abandoned, rather than written past the host's structure.
   if (!zrz::sized_report_ok(report, ZRZ_OPTIONS_FIRST_SIZE(zrz_table_report, formula_labels)))
-    return ZRZ_ERROR_BAD_OPTION;
+    return ZRZ_ERROR_REPORT_NOT_SET;
   zrz_error e;
   try {
     e = owned->conversion.finish();
@@ -308,11 +314,17 @@ class FileParts final : public PartHost {
   zrz::writer::PendingFiles pending_;
 };
 
-zrz_error convert_file(int fd, const char* out_path, const zrz_table_options* options,
-                       zrz_table_report* report) {
+zrz_error convert_file(int fd, const char* in_path, const char* out_path,
+                       const zrz_table_options* options, zrz_table_report* report) {
   struct stat input {};
-  if (::fstat(fd, &input) != 0) return ZRZ_ERROR_READ_FAILED;
-  if (S_ISDIR(input.st_mode)) return ZRZ_ERROR_CANNOT_OPEN;
+  if (::fstat(fd, &input) != 0) {
+    zrz::writer::note_system_error(errno, "the table %s cannot be read", in_path);
+    return ZRZ_ERROR_READ_FAILED;
+  }
+  if (S_ISDIR(input.st_mode)) {
+    zrz::writer::note_system_error(EISDIR, "the table %s cannot be opened", in_path);
+    return ZRZ_ERROR_CANNOT_OPEN;
+  }
   // The output names the input, through a link or another spelling.
   struct stat output {};
   if (::stat(out_path, &output) == 0 && output.st_dev == input.st_dev &&
@@ -340,6 +352,7 @@ zrz_error convert_file(int fd, const char* out_path, const zrz_table_options* op
       const ssize_t n = ::read(fd, block.get(), READ_BLOCK);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        zrz::writer::note_system_error(errno, "reading the table %s failed", in_path);
         conversion.abandon(ZRZ_ERROR_READ_FAILED);
         e = conversion.error();
         break;
@@ -361,14 +374,17 @@ extern "C" zrz_error zrz_table_convert_file(const char* in_path, const char* out
                                             const zrz_table_options* options,
                                             zrz_table_report* report) {
   if (!zrz::sized_report_ok(report, ZRZ_OPTIONS_FIRST_SIZE(zrz_table_report, formula_labels)))
-    return ZRZ_ERROR_BAD_OPTION;
+    return ZRZ_ERROR_REPORT_NOT_SET;
   zrz::write_sized_report(zrz_table_report{}, report);
   if (in_path == nullptr || out_path == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
   const int fd = ::open(in_path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ZRZ_ERROR_CANNOT_OPEN;
+  if (fd < 0) {
+    zrz::writer::note_system_error(errno, "the table %s cannot be opened", in_path);
+    return ZRZ_ERROR_CANNOT_OPEN;
+  }
   zrz_error e;
   try {
-    e = convert_file(fd, out_path, options, report);
+    e = convert_file(fd, in_path, out_path, options, report);
   } catch (const std::bad_alloc&) {
     e = ZRZ_ERROR_NO_MEMORY;
   }

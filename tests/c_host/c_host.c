@@ -48,6 +48,13 @@ static int write_with_the_worksheet_writer(const char* dir) {
     fprintf(stderr, "worksheet writer: a bad formula was not reported\n");
     return 1;
   }
+  /* The refusal is kept for close until the host has dealt with it. */
+  if (e == ZRZ_OK && (zrz_worksheet_error(sheet) != ZRZ_ERROR_UNKNOWN_FUNCTION ||
+                      zrz_worksheet_clear_error(sheet) != ZRZ_ERROR_UNKNOWN_FUNCTION ||
+                      zrz_worksheet_error(sheet) != ZRZ_OK)) {
+    fprintf(stderr, "worksheet writer: a bad formula was not kept for close\n");
+    return 1;
+  }
   if (e == ZRZ_OK) e = zrz_worksheet_write_formula(sheet, 0, 1, "=A1", 0.0, NULL);
   if (e != ZRZ_OK || zrz_worksheet_close(sheet) != ZRZ_OK) {
     fprintf(stderr, "worksheet writer: %s\n", zrz_error_message(e));

@@ -159,6 +159,8 @@ struct Fit {
   std::size_t penalty = 0;  // unquoted labels holding a rival separator
   bool quoted = false;      // some field starts with a quote
   bool majority() const { return split * 2 > records; }
+  // Every record splits into the same number of fields.
+  bool uniform() const { return records > 0 && split == records && modal == records; }
 };
 
 Fit fit_of(std::string_view text, char delimiter, bool whole) {
@@ -184,7 +186,13 @@ std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
     for (const std::string_view raw : fields) {
       const std::string_view field = unquoted(raw);
       if (field.empty() || field.front() == '"') continue;
-      if (field.find_first_of(rivals) == std::string_view::npos) continue;
+      bool holds = false;
+      for (std::size_t i = 0; i < field.size() && !holds; ++i) {
+        const bool prose =
+            (field[i] == ',' || field[i] == ';') && i + 1 < field.size() && field[i + 1] == ' ';
+        holds = rivals.find(field[i]) != std::string::npos && !prose;
+      }
+      if (!holds) continue;
       if (!is_typed(field)) ++penalty;
     }
   });
@@ -203,6 +211,19 @@ bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
       const bool with_point = is_number(field, false);
       if (with_comma && !with_point) ++comma;
       if (with_point && !with_comma) ++point;
+      // Under a semicolon a whole number grouped by points (1.513, 53.940)
+      // is a count written the German way.
+      if (with_comma && with_point && delimiter == ';') {
+        std::string_view s = field;
+        if (s.front() == '-' || s.front() == '+') s.remove_prefix(1);
+        const std::size_t lead = s.find('.');
+        bool grouped = lead >= 1 && lead <= 3 && (s.size() - lead) % 4 == 0;
+        for (std::size_t i = 0; i < s.size() && grouped; ++i) {
+          const bool point_place = i >= lead && (i - lead) % 4 == 0;
+          grouped = point_place ? s[i] == '.' : s[i] >= '0' && s[i] <= '9';
+        }
+        if (grouped) ++comma;
+      }
     }
   });
   return comma > point;
@@ -272,6 +293,7 @@ void decide_separator(std::string_view text, bool whole, const DetectionGiven& g
     f.penalty = others.empty() ? 0 : penalty_of(text, f.delimiter, whole, others);
   }
   auto better = [](const Fit& a, const Fit& b) {
+    if (a.uniform() != b.uniform()) return a.uniform();
     if (a.penalty != b.penalty) return a.penalty < b.penalty;
     return a.modal > b.modal;
   };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/number_text.h"
+
 namespace zrz {
 namespace {
 
@@ -170,7 +172,7 @@ std::optional<double> read_decimal(const char* begin, const char* end) {
     if (mantissa != 0)
       value = scale < 0 ? value / EXACT_POWERS[-scale] : value * EXACT_POWERS[scale];
   } else {
-    const auto result = std::from_chars(start, p, value, std::chars_format::general);
+    const auto result = number_text::read_double(start, p, value);
     // A value beyond the largest double, or one whose nonzero digits round
     // to 0, is out of range: the cell then stays a label rather than carry
     // a value other than the one written. A subnormal is the nearest double

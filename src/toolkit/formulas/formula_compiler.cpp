@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/number_text.h"
 #include "toolkit/formulas/cell_reference.h"
 #include "toolkit/formulas/formula_shape.h"
 #include "toolkit/formulas/formula_table.h"
@@ -351,7 +352,7 @@ class Compiler {
       }
     }
     double value = 0;
-    const auto result = std::from_chars(text_.data() + start, text_.data() + at_, value);
+    const auto result = number_text::read_double(text_.data() + start, text_.data() + at_, value);
     if (result.ec != std::errc() || !std::isfinite(value)) {
       fault(ZRZ_ERROR_FORMULA_SYNTAX, start, "the number is too large");
     }

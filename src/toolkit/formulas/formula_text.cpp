@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/number_text.h"
 #include "toolkit/formulas/cell_reference.h"
 #include "toolkit/formulas/formula_shape.h"
 #include "toolkit/formulas/formula_table.h"
@@ -55,8 +56,7 @@ class Reader {
 
 std::string number_text(double value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string s(buffer, result.ptr);
+  std::string s(buffer, number_text::write_shortest(buffer, buffer + sizeof buffer, value));
   for (char& c : s) {
     if (c == 'e') c = 'E';
   }

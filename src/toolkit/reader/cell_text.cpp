@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/number_text.h"
+
 namespace zrz::reader {
 namespace {
 
@@ -69,9 +71,8 @@ std::string fixed(double value, unsigned places) {
       return out;
     }
   }
-  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                               static_cast<int>(places));
-  return std::string(text, r.ptr);
+  return std::string(
+      text, number_text::write_fixed(text, text + sizeof text, value, static_cast<int>(places)));
 }
 
 // Thousands separators in the integer part of a plain decimal text.
@@ -268,8 +269,7 @@ std::string exact_number(double value) {
       return out;
     }
   }
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return std::string(text, number_text::write_shortest(text, text + sizeof text, value));
 }
 
 std::string format_number(double value, uint8_t format, const std::string& currency) {

@@ -20,6 +20,9 @@ constexpr uint16_t NUMBER = 0x000E;
 constexpr uint16_t LABEL = 0x000F;
 constexpr uint16_t FORMULA = 0x0010;
 constexpr uint16_t MARGINS = 0x0028;
+constexpr uint16_t BLANK = 0x000C;
+// The text result of the string formula just before it.
+constexpr uint16_t STRING = 0x0033;
 
 // The version word of BOF, the same for every target version.
 constexpr uint16_t VERSION = 0x0406;
@@ -35,6 +38,10 @@ constexpr std::size_t RANGE_SIZE = 12;
 constexpr std::size_t COLW1_SIZE = 7;
 constexpr std::size_t NUMBER_SIZE = 17;
 constexpr std::size_t MARGINS_SIZE = 14;
+constexpr std::size_t BLANK_SIZE = 9;
+// A STRING record: the header up to its text (format, column, row), then
+// the text, then a 0 byte.
+constexpr std::size_t STRING_HEAD_SIZE = 9;
 // A label cell: the header up to its text, then the text, then a 0 byte.
 constexpr std::size_t LABEL_HEAD_SIZE = 9;
 constexpr std::size_t LABEL_OVERHEAD = LABEL_HEAD_SIZE + 1;
@@ -110,6 +117,24 @@ inline std::size_t encode_formula_head(uint8_t* out, uint8_t format, uint16_t co
   p = put_double(p, value);
   put_word(p, static_cast<uint16_t>(code_length));
   return FORMULA_HEAD_SIZE;
+}
+
+// A BLANK record: a formatted cell without a value.
+inline std::size_t encode_blank(uint8_t* out, uint8_t format, uint16_t column, uint16_t row) {
+  uint8_t* p = put_header(out, BLANK, 5);
+  *p++ = format;
+  put_word(put_word(p, column), row);
+  return BLANK_SIZE;
+}
+
+// The part of a STRING record before its text, for text_length bytes of text
+// (at most MAX_LABEL_TEXT); the text and a 0 byte follow.
+inline std::size_t encode_string_head(uint8_t* out, uint8_t format, uint16_t column, uint16_t row,
+                                      std::size_t text_length) {
+  uint8_t* p = put_header(out, STRING, static_cast<uint16_t>(text_length + 6));
+  *p++ = format;
+  put_word(put_word(p, column), row);
+  return STRING_HEAD_SIZE;
 }
 
 }  // namespace zrz::wk1

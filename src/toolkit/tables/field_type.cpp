@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/number_text.h"
+
 namespace zrz::plaintext {
 namespace {
 
@@ -74,9 +76,9 @@ class Cleaned {
   std::optional<double> value() const {
     if (const auto quick = exact_quotient()) return *quick;
     double v = 0;
-    const auto [end, ec] = std::from_chars(text_.data(), text_.data() + size_, v);
+    const auto [end, ec] = number_text::read_double(text_.data(), text_.data() + size_, v);
     if (ec != std::errc{} || end != text_.data() + size_ || !std::isfinite(v)) return std::nullopt;
-    return v == 0 ? 0.0 : v;  // a negative zero shows as "-0"
+    return v;  // -0 stays the negative zero written, as Python and pandas read it
   }
 
  private:
@@ -104,7 +106,7 @@ class Cleaned {
     }
     if (count == 0) return std::nullopt;
     const double v = static_cast<double>(digits) / POWERS[decimals < 0 ? 0 : decimals];
-    return negative && v != 0 ? -v : v;
+    return negative ? -v : v;
   }
 
   // Only the first size_ bytes are ever read: not cleared, as a number
@@ -157,8 +159,8 @@ std::optional<Mantissa> read_mantissa(std::string_view& s, char group, char poin
       ++i;
       ++m.decimals;
     }
-    // "5." and a lone "." are no numbers.
-    if (m.decimals == 0) return std::nullopt;
+    // "5." is 5, as every spreadsheet reads it; a lone "." is no number.
+    if (m.decimals == 0 && integer_digits == 0) return std::nullopt;
   }
   if (integer_digits == 0 && m.decimals == 0) return std::nullopt;
   s.remove_prefix(i);
@@ -280,7 +282,7 @@ std::optional<double> time_of(std::string_view s) {
       while (i < s.size() && is_digit(s[i])) ++i;
       if (i == 1) return std::nullopt;
       // ".250" read as the standard library reads it.
-      std::from_chars(s.data(), s.data() + i, fraction);
+      number_text::read_double(s.data(), s.data() + i, fraction);
       s.remove_prefix(i);
     }
   }
@@ -462,8 +464,7 @@ one_pass_number(std::string_view field, char group, char point) {
                        : currency ? cell_format::CURRENCY
                        : grouped  ? cell_format::COMMA
                                   : cell_format::FIXED;
-  return NumberCell{negative && v != 0 ? -v : v,
-                    static_cast<uint8_t>(type | static_cast<uint8_t>(decimals))};
+  return NumberCell{negative ? -v : v, static_cast<uint8_t>(type | static_cast<uint8_t>(decimals))};
 }
 
 }  // namespace

@@ -89,9 +89,12 @@ bool valid_utf8(std::string_view b, bool whole) {
 }
 
 // The records of a block split at one separator, quotes respected: each
-// field as written (a quoted one with its quotes).
+// field as written (a quoted one with its quotes). The offset of a quote
+// that the block never closes, npos when none.
 template <typename OnRecord>
-void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord&& on_record) {
+std::size_t for_each_record(std::string_view text, char delimiter, bool whole,
+                            OnRecord&& on_record) {
+  std::size_t quote_at = std::string_view::npos;
   // The bytes that end a run of a field's bytes.
   std::array<bool, 256> ends{};
   ends[static_cast<uint8_t>(delimiter)] = true;
@@ -119,6 +122,7 @@ void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord
     }
     if (c == '"' && at_field_start) {
       in_quotes = true;
+      quote_at = i;
       at_field_start = false;
       continue;
     }
@@ -148,6 +152,7 @@ void for_each_record(std::string_view text, char delimiter, bool whole, OnRecord
     fields.push_back(text.substr(field_start));
     on_record(fields);
   }
+  return in_quotes ? quote_at : std::string_view::npos;
 }
 
 std::string_view unquoted(std::string_view field) {
@@ -234,21 +239,25 @@ struct Fit {
   std::size_t modal = 0;    // records with the commonest count of fields (of two or more)
   std::size_t penalty = 0;  // unquoted labels holding a rival separator
   bool quoted = false;      // some field starts with a quote
+  std::size_t open_quote = std::string_view::npos;  // a quote never closed
   bool majority() const { return split * 2 > records; }
+  // Every record splits into the same number of fields.
+  bool uniform() const { return records > 0 && split == records && modal == records; }
 };
 
 Fit fit_of(std::string_view text, char delimiter, bool whole) {
   Fit f;
   f.delimiter = delimiter;
   std::map<std::size_t, std::size_t> counts;
-  for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
-    ++f.records;
-    if (fields.size() >= 2) {
-      ++f.split;
-      ++counts[fields.size()];
-    }
-    for (const std::string_view field : fields) f.quoted = f.quoted || starts_with(field, "\"");
-  });
+  f.open_quote =
+      for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
+        ++f.records;
+        if (fields.size() >= 2) {
+          ++f.split;
+          ++counts[fields.size()];
+        }
+        for (const std::string_view field : fields) f.quoted = f.quoted || starts_with(field, "\"");
+      });
   for (const auto& [n, k] : counts) f.modal = std::max(f.modal, k);
   return f;
 }
@@ -305,6 +314,19 @@ std::array<Fit, CANDIDATES.size()> fits_without_quotes(std::string_view text, bo
   return fits;
 }
 
+// Whether a field holds a rival separator as a separator stands: a comma
+// or semicolon before a space is the punctuation of free text (Smith, John)
+// and counts not.
+bool holds_rival(std::string_view field, const std::array<bool, 256>& rival) {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (!rival[static_cast<uint8_t>(c)]) continue;
+    if ((c == ',' || c == ';') && i + 1 < field.size() && field[i + 1] == ' ') continue;
+    return true;
+  }
+  return false;
+}
+
 std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
                        const std::string& rivals) {
   std::array<bool, 256> rival{};
@@ -314,20 +336,43 @@ std::size_t penalty_of(std::string_view text, char delimiter, bool whole,
     for (const std::string_view raw : fields) {
       const std::string_view field = unquoted(raw);
       if (field.empty() || field.front() == '"') continue;
-      if (std::none_of(field.begin(), field.end(),
-                       [&](char c) { return rival[static_cast<uint8_t>(c)]; })) {
-        continue;
-      }
+      if (!holds_rival(field, rival)) continue;
       if (!is_typed(field)) ++penalty;
     }
   });
   return penalty;
 }
 
+// A whole number grouped by points alone, as German and Dutch tables
+// write counts (1.513  53.940  -1.234.567): 1 to 3 digits, then groups of
+// exactly three after points.
+bool point_grouped(std::string_view field) {
+  std::string_view s = field;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  std::size_t lead = 0;
+  while (lead < s.size() && is_digit(s[lead])) ++lead;
+  if (lead < 1 || lead > 3 || lead == s.size()) return false;
+  for (std::size_t i = lead; i < s.size(); i += 4) {
+    if (s.size() - i < 4 || s[i] != '.' || !is_digit(s[i + 1]) || !is_digit(s[i + 2]) ||
+        !is_digit(s[i + 3])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct DecimalEvidence {
+  // Fields that take the decimal comma only (or grouped by points, under ';').
+  std::size_t comma = 0;
+  std::size_t point = 0;      // fields that take the decimal point only
+  std::size_t ambiguous = 0;  // fields the two readings give different values
+};
+
 // Fields that are numbers only with a decimal comma, against those that
-// are numbers only with a decimal point.
-bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
-  std::size_t comma = 0, point = 0;
+// are numbers only with a decimal point; under a semicolon, a whole number
+// grouped by points counts for the comma too.
+DecimalEvidence decimal_evidence(std::string_view text, char delimiter, bool whole) {
+  DecimalEvidence e;
   for_each_record(text, delimiter, whole, [&](const std::vector<std::string_view>& fields) {
     for (const std::string_view raw : fields) {
       const std::string_view field = unquoted(raw);
@@ -337,11 +382,19 @@ bool decimal_comma_of(std::string_view text, char delimiter, bool whole) {
       if (!shape.number_bytes || !shape.separators) continue;
       const bool with_comma = is_number(field, shape, true);
       const bool with_point = is_number(field, shape, false);
-      if (with_comma && !with_point) ++comma;
-      if (with_point && !with_comma) ++point;
+      if (with_comma && !with_point) ++e.comma;
+      if (with_point && !with_comma) ++e.point;
+      if (with_comma && with_point) {
+        TypeOptions comma_options;
+        comma_options.decimal_comma = true;
+        const auto a = number_of(field, comma_options);
+        const auto b = number_of(field, TypeOptions{});
+        if (a && b && a->value != b->value) ++e.ambiguous;
+        if (delimiter == ';' && point_grouped(field)) ++e.comma;
+      }
     }
   });
-  return comma > point;
+  return e;
 }
 
 char name_delimiter(const DetectionGiven& given) {
@@ -367,6 +420,34 @@ bool holds_a_time(std::string_view text) {
     }
   }
   return false;
+}
+
+// The number of fields that runs of spaces split every line into alike
+// (two or more, over two lines at least), as a fixed-width or
+// space-separated table shows; 0 when the lines do not agree.
+uint32_t spaced_fields(std::string_view text, bool whole) {
+  uint32_t agreed = 0;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      if (!whole) break;
+      end = text.size();
+    }
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.empty()) continue;
+    uint32_t fields = 1;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == ' ' && line[i - 1] != ' ') ++fields;
+    }
+    if (fields < 2 || (lines > 0 && fields != agreed)) return 0;
+    agreed = fields;
+    ++lines;
+  }
+  return lines >= 2 ? agreed : 0;
 }
 
 void set_delimiter(Detection& d, char delimiter, bool quoted) {
@@ -396,6 +477,13 @@ void decide_separator(std::string_view text, bool whole, const DetectionGiven& g
     // One column: quoted lines are read as CSV when no comma splits them.
     d.one_column = true;
     const Fit comma = quotes ? fit_of(text, ',', whole) : quick[0];
+    if (comma.open_quote != std::string_view::npos) {
+      d.open_quote_line =
+          1 +
+          static_cast<uint64_t>(std::count(
+              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(comma.open_quote), '\n'));
+    }
+    d.spaced_fields = spaced_fields(text, whole);
     if (comma.quoted && comma.split == 0) {
       d.kind = TableKind::csv;
       d.delimiter = ',';
@@ -413,6 +501,7 @@ void decide_separator(std::string_view text, bool whole, const DetectionGiven& g
     f.penalty = others.empty() ? 0 : penalty_of(text, f.delimiter, whole, others);
   }
   auto better = [](const Fit& a, const Fit& b) {
+    if (a.uniform() != b.uniform()) return a.uniform();
     if (a.penalty != b.penalty) return a.penalty < b.penalty;
     return a.modal > b.modal;
   };
@@ -455,6 +544,8 @@ std::string without_left_out(std::string text, const DetectionGiven& given) {
 
 }  // namespace
 
+bool is_utf8(std::string_view block, bool whole) { return valid_utf8(block, whole); }
+
 std::string block_as_utf8(std::string_view block, TextEncoding encoding) {
   if (encoding == TextEncoding::utf8) {
     if (starts_with(block, "\xEF\xBB\xBF")) block.remove_prefix(3);
@@ -493,6 +584,9 @@ Detection detect_input(std::string_view block, bool whole, const DetectionGiven&
   } else if (!valid_utf8(block, whole)) {
     d.encoding = TextEncoding::cp1252;
     d.encoding_guessed = true;
+  } else {
+    d.ascii = std::none_of(block.begin(), block.end(),
+                           [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
   }
   const std::string text = without_left_out(block_as_utf8(block, d.encoding), given);
   if (text.find('\x1b') != std::string::npos) {
@@ -509,7 +603,11 @@ Detection detect_input(std::string_view block, bool whole, const DetectionGiven&
   if (given.decimal_given) {
     d.decimal_comma = given.decimal_comma;
   } else if (d.delimiter != ',' && !d.one_column) {
-    d.decimal_comma = decimal_comma_of(text, d.delimiter, whole);
+    const DecimalEvidence e = decimal_evidence(text, d.delimiter, whole);
+    d.decimal_comma = e.comma > e.point;
+    // Fields the other reading would give other values, with no evidence
+    // or evidence both ways: the choice is a doubt to be said.
+    d.decimal_doubt = (d.decimal_comma && e.point > 0) || (!d.decimal_comma && e.ambiguous > 0);
   }
   return d;
 }

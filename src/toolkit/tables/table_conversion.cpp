@@ -5,13 +5,18 @@
 #include <utility>
 
 #include "toolkit/tables/format_sniff.h"
+#include "toolkit/tables/part_formula.h"
 #include "toolkit/writer/worksheet_writer.h"
 
 namespace zrz::plaintext {
 namespace {
 
-// The input looked at to guess its kind.
+// The input looked at to guess its kind: 64 KB, and further while they
+// hold fewer than SNIFF_LINES lines of the table (a wide matrix's header
+// line alone can pass 64 KB), up to SNIFF_MAX_BYTES.
 constexpr std::size_t SNIFF_BYTES = 64 * 1024;
+constexpr uint64_t SNIFF_LINES = 3;
+constexpr std::size_t SNIFF_MAX_BYTES = 16 * 1024 * 1024;
 // The first rows held to size the columns and tell a header.
 constexpr uint64_t HOLD_ROWS = 100;
 constexpr std::size_t HOLD_BYTES = 1024 * 1024;
@@ -143,6 +148,7 @@ void TableConversion::detect(bool whole) {
     options_.table.encoding = d.encoding;
   }
   if (d.encoding_guessed && options_.detect_encoding) report_.guessed |= ZRZ_TABLE_GUESSED_ENCODING;
+  encoding_open_ = options_.detect_encoding && d.ascii && !whole;
   TableKind kind = options_.table.kind;
   if (options_.detect_kind) {
     kind = d.kind;
@@ -154,6 +160,16 @@ void TableConversion::detect(bool whole) {
       options_.types.decimal_comma = true;
       report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL;
     }
+    if (!options_.given.decimal_given && d.decimal_doubt) {
+      report_.guessed |= ZRZ_TABLE_GUESSED_DECIMAL_DOUBT;
+    }
+    watch_decimal_comma_ = !options_.given.decimal_given && !options_.types.decimal_comma &&
+                           !d.one_column && d.delimiter != ',' && !options_.types.no_inference;
+  }
+  if (options_.detect_kind && d.one_column) {
+    report_.spaced_fields = d.spaced_fields;
+    if (d.open_quote_line > 0)
+      look_open_quote_line_ = options_.given.skip_lines + d.open_quote_line;
   }
   start_reading(kind);
   const std::string held = std::move(sniff_);
@@ -161,19 +177,70 @@ void TableConversion::detect(bool whole) {
   reader_->feed(reinterpret_cast<const uint8_t*>(held.data()), held.size());
 }
 
+// The input after the look; while the encoding is open, the first byte
+// past ASCII decides it: UTF-8 when the bytes from it to the line's end
+// are UTF-8, else
+// Windows-1252, which reads everything before it alike.
+void TableConversion::feed_reader(const uint8_t* data, std::size_t size) {
+  if (encoding_open_) {
+    const auto* high = std::find_if(data, data + size, [](uint8_t b) { return b >= 0x80; });
+    if (high != data + size) {
+      encoding_open_ = false;
+      const std::size_t ascii = static_cast<std::size_t>(high - data);
+      reader_->feed(data, ascii);
+      data += ascii;
+      size -= ascii;
+      // The bytes from there to the line's end (4 KB at most) decide.
+      const auto* const window = data + std::min<std::size_t>(size, 4096);
+      const auto* line_end = std::find(data, window, '\n');
+      const std::string_view rest(reinterpret_cast<const char*>(data),
+                                  static_cast<std::size_t>(line_end - data));
+      if (!is_utf8(rest, line_end != window)) {
+        options_.table.encoding = TextEncoding::cp1252;
+        reader_->read_on_as(TextEncoding::cp1252);
+        report_.encoding = c_encoding(TextEncoding::cp1252);
+        report_.guessed |= ZRZ_TABLE_GUESSED_ENCODING;
+      }
+    }
+  }
+  reader_->feed(data, size);
+}
+
 zrz_error TableConversion::feed(const uint8_t* data, std::size_t size) {
   if (error_ != ZRZ_OK || finished_ || size == 0) return error_;
   if (!reader_) {
-    const std::size_t take = std::min(size, SNIFF_BYTES - sniff_.size());
+    const std::size_t want = sniff_.size() < SNIFF_BYTES ? SNIFF_BYTES : SNIFF_MAX_BYTES;
+    const std::size_t take = std::min(size, want - sniff_.size());
     sniff_.append(reinterpret_cast<const char*>(data), take);
+    count_sniffed_lines();
     data += take;
     size -= take;
     if (sniff_.size() < SNIFF_BYTES) return error_;
+    if (sniff_lines_ < SNIFF_LINES && sniff_.size() < SNIFF_MAX_BYTES) {
+      if (size > 0) return feed(data, size);
+      return error_;
+    }
     detect(false);
     if (error_ != ZRZ_OK || size == 0) return error_;
   }
-  reader_->feed(data, size);
+  feed_reader(data, size);
   return error_;
+}
+
+// The lines the look has whole, those the table leaves out not counted;
+// in UTF-16 a line end's byte 0x0A is counted alike.
+void TableConversion::count_sniffed_lines() {
+  const DetectionGiven& g = options_.given;
+  for (; sniff_scanned_ < sniff_.size(); ++sniff_scanned_) {
+    const char c = sniff_[sniff_scanned_];
+    if (sniff_line_start_) {
+      sniff_line_comment_ = g.comment != '\0' && c == g.comment;
+      sniff_line_start_ = false;
+    }
+    if (c != '\n') continue;
+    if (sniff_line_number_++ >= g.skip_lines && !sniff_line_comment_) ++sniff_lines_;
+    sniff_line_start_ = true;
+  }
 }
 
 // The table's events, held while the first rows come, then written.
@@ -191,6 +258,7 @@ void TableConversion::row_start(uint64_t row) {
 void TableConversion::field(uint32_t column, std::string_view text) {
   if (error_ != ZRZ_OK) return;
   report_.columns = std::max(report_.columns, column == UINT32_MAX ? column : column + 1);
+  row_fields_ = column == UINT32_MAX ? column : column + 1;
   if (column >= ZRZ_TABLE_MAX_COLUMNS) {
     // No worksheet holds a field past the widest table, empty or not: the
     // conversion ends at the limit, holding nothing of the row past it, and
@@ -219,6 +287,15 @@ void TableConversion::field(uint32_t column, std::string_view text) {
 
 void TableConversion::row_end() {
   if (error_ != ZRZ_OK) return;
+  if (rows_read_++ == 0) {
+    report_.first_row_fields = row_fields_;
+  } else if (row_fields_ != report_.first_row_fields) {
+    if (report_.ragged_rows++ == 0) {
+      report_.first_ragged_row = rows_read_;
+      report_.first_ragged_fields = row_fields_;
+    }
+  }
+  row_fields_ = 0;
   if (!holding_) return;
   row_open_ = false;
   if (++held_row_count_ >= HOLD_ROWS) release();
@@ -341,7 +418,9 @@ void TableConversion::write_field(uint32_t column, std::string_view text) {
   // the header, goes straight to the writer.
   if (column < SHEET_COLUMNS && !new_row_part_ && !(header_ && row_ == 0) && !sheets_.empty() &&
       sheets_[0].sheet != nullptr) {
-    write_cell(sheets_[0].sheet, static_cast<uint16_t>(column), column, typer_->type(column, text));
+    const TypedField cell = typer_->type(column, text);
+    if (watch_decimal_comma_ && cell.kind == FieldKind::label) watch_label(column, text);
+    write_cell(sheets_[0].sheet, static_cast<uint16_t>(column), column, cell);
     return;
   }
   write_field_elsewhere(column, text);
@@ -382,7 +461,9 @@ void TableConversion::write_field_elsewhere(uint32_t column, std::string_view te
     header_bytes_.append(label);
     e = writer::write_label_text(ws, sheet_row_, sheet_column, label, '\'');
   } else {
-    write_cell(ws, sheet_column, column, typer_->type(column, text));
+    const TypedField cell = typer_->type(column, text);
+    if (watch_decimal_comma_ && cell.kind == FieldKind::label) watch_label(column, text);
+    write_cell(ws, sheet_column, column, cell);
     return;
   }
   if (e != ZRZ_OK) {
@@ -404,6 +485,20 @@ bool formula_fault(zrz_error e) {
 
 }  // namespace
 
+// A label that a decimal comma reads as a number (3,50  1.234,56): the
+// decimal point was guessed from lines that showed none.
+void TableConversion::watch_label(uint32_t column, std::string_view text) {
+  const std::vector<bool>& text_columns = options_.types.text_columns;
+  if (text.find(',') == std::string_view::npos ||
+      (column < text_columns.size() && text_columns[column])) {
+    return;
+  }
+  TypeOptions comma = options_.types;
+  comma.decimal_comma = true;
+  if (!number_of(text, comma)) return;
+  if (report_.decimal_comma_labels++ == 0) report_.first_decimal_comma_row = row_ + 1;
+}
+
 bool TableConversion::formula_column(uint32_t column) const {
   const std::vector<bool>& text = options_.types.text_columns;
   return options_.formulas && !options_.types.no_inference &&
@@ -415,11 +510,24 @@ void TableConversion::write_cell(zrz_worksheet* ws, uint16_t sheet_column, uint3
   zrz_error e = ZRZ_OK;
   bool written = false;
   if (cell.kind == FieldKind::label && cell.label.starts_with('=') && formula_column(column)) {
-    // The cached value 0 until a reader recalculates.
-    e = writer::write_formula_text(ws, sheet_row_, sheet_column, cell.label, 0.0,
-                                   cell_format::GENERAL);
-    written = !formula_fault(e);
-    if (!written) ++report_.formula_labels;
+    // Its references name cells of the whole table: moved to the cells
+    // they mean in this worksheet, or the formula stays a label.
+    PartPlace place;
+    place.first_row = static_cast<int64_t>(row_) - static_cast<int64_t>(sheet_row_);
+    place.first_column = static_cast<int64_t>(column) - sheet_column;
+    place.header = header_;
+    place.rows = options_.max_rows;
+    place.columns = SHEET_COLUMNS;
+    const std::optional<std::string> text = formula_in_part(cell.label, place);
+    if (!text) {
+      ++report_.formula_part_labels;
+    } else {
+      // The cached value 0 until a reader recalculates.
+      e = writer::write_formula_text(ws, sheet_row_, sheet_column, *text, 0.0,
+                                     cell_format::GENERAL);
+      written = !formula_fault(e);
+      if (!written) ++report_.formula_labels;
+    }
   }
   if (!written) {
     e = cell.kind == FieldKind::label
@@ -528,7 +636,8 @@ void TableConversion::fill_report() {
     report_.invalid_bytes = s.invalid;
     report_.first_invalid_line = s.first_invalid_line;
     report_.skipped_lines = s.skipped_lines;
-    report_.unclosed_quote_line = s.unclosed_quote_line;
+    report_.unclosed_quote_line =
+        s.unclosed_quote_line != 0 ? s.unclosed_quote_line : look_open_quote_line_;
   }
   const LabelStats& h = header_labels_.stats();
   const LabelStats none;

@@ -87,6 +87,8 @@ class TableConversion final : private TableSink {
 
   void start_reading(TableKind kind);
   void detect(bool whole);
+  void count_sniffed_lines();
+  void feed_reader(const uint8_t* data, std::size_t size);
   void hold_field(uint32_t column, std::string_view text);
   void release();
   bool decide_header();
@@ -100,6 +102,7 @@ class TableConversion final : private TableSink {
   void write_cell(zrz_worksheet* ws, uint16_t sheet_column, uint32_t column,
                   const TypedField& cell);
   bool formula_column(uint32_t column) const;
+  void watch_label(uint32_t column, std::string_view text);
   zrz_worksheet* sheet_for(uint32_t column_part);
   void open_part(uint32_t column_part);
   void write_header(Sheet& s);
@@ -116,6 +119,18 @@ class TableConversion final : private TableSink {
 
   // Detection: the first bytes, held.
   std::string sniff_;
+  // The look saw ASCII alone: the encoding is decided at the first byte
+  // past it, wherever it stands.
+  bool encoding_open_ = false;
+  // Decimal points guessed under a separator other than a comma: labels
+  // that a decimal comma reads as numbers are counted.
+  bool watch_decimal_comma_ = false;
+  uint64_t look_open_quote_line_ = 0;  // read as one column: a quote the look never closed
+  std::size_t sniff_scanned_ = 0;
+  uint64_t sniff_lines_ = 0;
+  uint64_t sniff_line_number_ = 0;
+  bool sniff_line_start_ = true;
+  bool sniff_line_comment_ = false;
   std::optional<TableReader> reader_;
 
   // The first rows, held: their fields' text one after another.
@@ -129,6 +144,10 @@ class TableConversion final : private TableSink {
   std::vector<HeldField> held_;
   std::vector<uint64_t> held_rows_;  // row numbers, in order
   bool row_open_ = false;
+  // The fields of the row being read and of the first row, for the rows of
+  // another number.
+  uint32_t row_fields_ = 0;
+  uint64_t rows_read_ = 0;
   uint64_t held_row_count_ = 0;
 
   std::optional<FieldTyper> typer_;

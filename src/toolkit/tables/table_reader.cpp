@@ -239,10 +239,10 @@ std::optional<char> delimiter_named(std::string_view name) {
 TableReader::TableReader(const TableOptions& options, TableSink& sink)
     : options_(options),
       sink_(sink),
-      quoting_(options.kind == TableKind::csv),
+      quoting_(options.kind != TableKind::text),
       skip_left_(options.skip_lines) {
   if (options_.encoding != TextEncoding::utf8) decoder_.emplace(options_.encoding);
-  if (options_.delimiter == '\0') options_.delimiter = quoting_ ? ',' : '\t';
+  if (options_.delimiter == '\0') options_.delimiter = options.kind == TableKind::csv ? ',' : '\t';
   const auto delimiter = static_cast<uint8_t>(options_.delimiter);
   for (const uint8_t b : {uint8_t{'\n'}, uint8_t{'\r'}}) {
     line_special_[b] = true;
@@ -252,6 +252,15 @@ TableReader::TableReader(const TableOptions& options, TableSink& sink)
   unquoted_special_[delimiter] = true;
   quoted_special_['"'] = true;
   field_.reserve(std::min<std::size_t>(options_.field_cap, 1U << 16) * 4 + 4);
+}
+
+void TableReader::read_on_as(TextEncoding encoding) {
+  options_.encoding = encoding;
+  if (encoding == TextEncoding::utf8) {
+    decoder_.reset();
+  } else {
+    decoder_.emplace(encoding);
+  }
 }
 
 void TableReader::feed(const uint8_t* data, std::size_t size) {

@@ -13,10 +13,12 @@
 
 namespace zrz::plaintext {
 
-// tsv and text: every delimiter separates two fields, every line end ends a
-// row, quotes are characters like any other. csv: a field that starts with
-// a double quote runs to the quote that closes it and may hold delimiters,
-// line ends and doubled quotes.
+// text: every delimiter separates two fields, every line end ends a row,
+// quotes are characters like any other. csv and tsv: a field that starts
+// with a double quote runs to the quote that closes it and may hold
+// delimiters, line ends and doubled quotes (as R's write.table and
+// Python's csv write tab-separated text); a quote further in a field is a
+// character.
 enum class TableKind { tsv, csv, text };
 // latin1 and cp1252 take a byte a character; utf16le and utf16be two bytes
 // a unit, a pair of surrogates for a character past U+FFFF.
@@ -89,6 +91,10 @@ class TableReader {
   TableReader(const TableOptions& options, TableSink& sink);
 
   void feed(const uint8_t* data, std::size_t size);
+  // From the next byte on, reads UTF-8 input as Windows-1252; only
+  // between feeds of UTF-8 that ended with a whole character (all ASCII,
+  // say), where both read alike.
+  void read_on_as(TextEncoding encoding);
   // Ends the input: the last row needs no line end.
   void finish();
 

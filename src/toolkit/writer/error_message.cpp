@@ -23,8 +23,8 @@ constexpr std::array<const char*, ZRZ_ERROR_COUNT + 1> MESSAGES{
     "the date is not valid or lies outside 1900 to 2099",
     "the number is not finite",
     "an option is out of range",
-    "the plain-text file cannot be opened",
-    "reading the plain-text file failed",
+    "the file cannot be opened",
+    "reading the file failed",
     "the input is no plain-text table",
     "the table's rows show another separator",
     "the table has more rows than a worksheet holds",
@@ -42,6 +42,8 @@ constexpr std::array<const char*, ZRZ_ERROR_COUNT + 1> MESSAGES{
     "a function of the formula has the wrong number of arguments",
     "the formula refers to a cell outside the worksheet",
     "the formula is too long for its record",
+    "the options structure is not set up: call its _options_init() first",
+    "the report structure is not set up: call zrz_table_report_init() first",
     "unknown",
 };
 static_assert(MESSAGES[ZRZ_ERROR_COUNT] != nullptr, "one message per code and one for unknown");

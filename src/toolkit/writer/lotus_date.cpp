@@ -44,3 +44,25 @@ std::optional<double> lotus_serial(const zrz_datetime& d) {
 }
 
 }  // namespace zrz::writer
+
+extern "C" zrz_error zrz_lotus_date_serial(const zrz_datetime* date, double* serial) {
+  if (date == nullptr || serial == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  const std::optional<double> s = zrz::writer::lotus_serial(*date);
+  if (!s) return ZRZ_ERROR_BAD_DATE;
+  *serial = *s;
+  return ZRZ_OK;
+}
+
+extern "C" zrz_error zrz_lotus_serial_from_unix(double seconds, double* serial) {
+  if (serial == nullptr) return ZRZ_ERROR_NULL_ARGUMENT;
+  // 1 January 1970 is day 25569; before 1 March 1900 (day 61) the count
+  // has no 29 February to pass over.
+  constexpr double UNIX_DAY = 25569.0;
+  constexpr double MARCH_1900 = 61.0;
+  if (!std::isfinite(seconds)) return ZRZ_ERROR_BAD_DATE;
+  double s = UNIX_DAY + seconds / 86400.0;
+  if (s < MARCH_1900) s -= 1.0;
+  if (!(s >= 1.0 && s < zrz::writer::LAST_LOTUS_DAY + 1.0)) return ZRZ_ERROR_BAD_DATE;
+  *serial = s;
+  return ZRZ_OK;
+}

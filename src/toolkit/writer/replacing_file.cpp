@@ -12,6 +12,8 @@
 #include <ctime>
 #include <new>
 
+#include "toolkit/writer/system_error.h"
+
 namespace zrz::writer {
 namespace {
 
@@ -99,6 +101,7 @@ zrz_error PendingFiles::place_all() {
     const Entry& f = entries_[placed];
     if (::rename(f.temporary.c_str(), f.target.c_str()) != 0) {
       e = write_error(errno);
+      note_system_error(errno, "the worksheet %s cannot be put in place", f.target.c_str());
       break;
     }
     sync_folder(f.folder);
@@ -115,15 +118,24 @@ void PendingFiles::discard_all() {
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
+namespace {
+
+zrz_error cannot_create(int error_number, const char* path) {
+  note_system_error(error_number, "the worksheet %s cannot be created", path);
+  return ZRZ_ERROR_CANNOT_CREATE;
+}
+
+}  // namespace
+
 zrz_error ReplacingFile::create(const char* path) {
   target_ = path;
   struct stat st {};
   const bool exists = ::stat(path, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return ZRZ_ERROR_CANNOT_CREATE;
+    if (S_ISDIR(st.st_mode)) return cannot_create(EISDIR, path);
     // A device or pipe: written as it is, with nothing of its own to remove.
     fd_ = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) return ZRZ_ERROR_CANNOT_CREATE;
+    if (fd_ < 0) return cannot_create(errno, path);
     direct_ = true;
     return ZRZ_OK;
   }
@@ -137,20 +149,22 @@ zrz_error ReplacingFile::create(const char* path) {
       }
     }
     // A file the caller may not write stays, as an overwrite would fail.
-    if (::access(target_.c_str(), W_OK) != 0) return ZRZ_ERROR_CANNOT_CREATE;
+    if (::access(target_.c_str(), W_OK) != 0) return cannot_create(errno, path);
   }
   // Found now: placing the worksheet takes no memory.
   folder_ = folder_of(target_);
   const std::string stem = temporary_stem(target_);
+  int error_number = 0;
   for (int attempt = 0; attempt < ATTEMPTS && fd_ < 0; ++attempt) {
     temporary_ = stem + suffix();
     // Mode 0666 less the umask, as a new file gets.
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
+    error_number = errno;
+    if (fd_ < 0 && error_number != EEXIST) break;
   }
   if (fd_ < 0) {
     temporary_.clear();
-    return ZRZ_ERROR_CANNOT_CREATE;
+    return cannot_create(error_number, path);
   }
   if (exists) {
     // The permissions and owner an overwrite would have kept.
@@ -165,11 +179,20 @@ zrz_error ReplacingFile::keep(PendingFiles* pending) {
   if (direct_) {
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return closed ? ZRZ_OK : write_error(errno);
+    if (closed) return ZRZ_OK;
+    const int error_number = errno;
+    note_system_error(error_number, "the worksheet %s cannot be closed", target_.c_str());
+    return write_error(error_number);
   }
   zrz_error e = ZRZ_OK;
-  if (::fsync(fd_) != 0) e = write_error(errno);
-  if (::close(fd_) != 0 && e == ZRZ_OK) e = write_error(errno);
+  if (::fsync(fd_) != 0) {
+    e = write_error(errno);
+    note_system_error(errno, "the worksheet %s cannot be synced to the disk", target_.c_str());
+  }
+  if (::close(fd_) != 0 && e == ZRZ_OK) {
+    e = write_error(errno);
+    note_system_error(errno, "the worksheet %s cannot be closed", target_.c_str());
+  }
   fd_ = -1;
   if (e != ZRZ_OK) {
     discard();
@@ -182,6 +205,7 @@ zrz_error ReplacingFile::keep(PendingFiles* pending) {
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     e = write_error(errno);
+    note_system_error(errno, "the worksheet %s cannot be put in place", target_.c_str());
     discard();
     return e;
   }

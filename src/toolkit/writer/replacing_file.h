@@ -56,6 +56,8 @@ class ReplacingFile {
   zrz_error create(const char* path);
 
   int fd() const { return fd_; }
+  // The name the worksheet takes.
+  const std::string& target() const { return target_; }
   // A device or pipe written as itself: it cannot go back to patch.
   bool direct() const { return direct_; }
 

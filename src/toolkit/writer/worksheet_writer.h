@@ -37,4 +37,14 @@ zrz_error write_label_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
 zrz_error write_formula_text(zrz_worksheet* sheet, uint32_t row, uint16_t column,
                              std::string_view text, double value, uint8_t format);
 
+// For the library's own public calls on a worksheet: keeps a failed call's
+// error for close and its sentence, as the writer's calls do (e returned).
+zrz_error keep_call_error(zrz_worksheet* sheet, zrz_error e, uint32_t row, uint16_t column);
+// The options' code page of UTF-8 labels (a zrz_charset), and the count of
+// their characters written as '?'.
+int32_t label_charset(const zrz_worksheet* sheet);
+void count_replaced(zrz_worksheet* sheet, uint64_t characters);
+// The failed write that ended the worksheet, ZRZ_OK when none.
+zrz_error sticky_error(const zrz_worksheet* sheet);
+
 }  // namespace zrz::writer
