@@ -376,9 +376,12 @@ void notes(const std::string& in, const zrz_table_report& r, const std::vector<s
     // A control character is named by its code alone, never printed.
     const uint32_t c = r.first_replaced;
     const bool printable = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+    std::string first;
+    if (printable) first.append("'").append(utf8_of(c)).append("' (");
+    first += code;
+    if (printable) first += ')';
     lines.push_back(count(r.replaced, "character", "characters") +
-                    " the worksheet's code page cannot hold became '?', the first " +
-                    (printable ? "'" + utf8_of(c) + "' (" + code + ")" : std::string(code)) + "; " +
+                    " the worksheet's code page cannot hold became '?', the first " + first + "; " +
                     (charset != nullptr ? std::string("--charset ") + charset +
                                               " holds it, shown alike by fewer readers"
                                         : std::string("no code page of a worksheet holds it")));

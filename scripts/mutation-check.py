@@ -12,7 +12,9 @@ The list: one mutant a line, five fields separated by " ||| ": the file, the
 exact text to replace (it must occur once), its replacement, a ctest -R
 pattern of the tests that should catch it, and what the fault is; <NL> in a
 text stands for a line end. Lines
-starting with # and blank lines are left out.
+starting with # and blank lines are left out. A pattern "pytest ARGS" runs
+the Python package's tests instead (python -m pytest ARGS, from python/
+with the build's library).
 """
 import argparse
 import os
@@ -62,6 +64,15 @@ def build(build_dir, jobs):
 
 
 def tests_pass(build_dir, pattern, jobs):
+    if pattern.startswith("pytest "):
+        # The package from the checkout, on the library just built.
+        env = dict(os.environ, CI="true", PYTHONPATH=str(ROOT / "python"),
+                   ZRZ20T_LIBRARY=str(build_dir / "src" / "libzrz20t.so"),
+                   ZRZ20T_EXAMPLES=str(ROOT / "examples"))
+        r = subprocess.run(["/usr/bin/python3", "-m", "pytest", "-p", "no:cacheprovider", "-q", "-x"]
+                           + pattern.split()[1:], cwd=ROOT / "python", env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return r.returncode == 0, r.stdout
     r = run(["ctest", "--test-dir", str(build_dir), "-j", str(jobs), "-R", pattern,
              "--timeout", "300", "--stop-on-failure"], env=dict(os.environ, CI="true"))
     return r.returncode == 0, r.stdout

@@ -203,6 +203,12 @@ TEST(FormatSniff, TellsTheEncodingAndWhatBinaryDataSeemsToBe) {
        "Caf\xE9;\x80"
        "5\n",
        What::table, BinaryKind::none, TextEncoding::cp1252, true},
+      // Python's UTF-8 decoder refuses both: U+0800 in four bytes, and the
+      // surrogate U+D800.
+      {"an overlong sequence", "Caf\xF0\x80\xA0\x80;1\n", What::table, BinaryKind::none,
+       TextEncoding::cp1252, true},
+      {"a surrogate", "Caf\xED\xA0\x80;1\n", What::table, BinaryKind::none, TextEncoding::cp1252,
+       true},
       {"UTF-16 LE", le, What::table, BinaryKind::none, TextEncoding::utf16le, false},
       {"UTF-16 BE", be, What::table, BinaryKind::none, TextEncoding::utf16be, false},
       {"UTF-16 without its mark", le.substr(2), What::binary, BinaryKind::utf16, TextEncoding::utf8,

@@ -142,6 +142,8 @@ TEST(ReaderRecords, EachCellRecordGivesItsCell) {
        "Mid", ""},
       {"LABEL, repeated", label(2, 0, "\\-"), "C1", ZRZ_CELL_LABEL, ZRZ_VALUE_TEXT, 0, "-", '\\',
        "-", ""},
+      {"LABEL, not printed", label(0, 3, "|Note"), "A4", ZRZ_CELL_LABEL, ZRZ_VALUE_TEXT, 0, "Note",
+       '|', "Note", ""},
       {"LABEL without a prefix", label(0, 0, "plain"), "A1", ZRZ_CELL_LABEL, ZRZ_VALUE_TEXT, 0,
        "plain", 0, "plain", ""},
       {"LABEL without its 0 byte", record(0x0F, head(0xFF, 0, 0) + "'cut"), "A1", ZRZ_CELL_LABEL,
@@ -213,6 +215,8 @@ TEST(ReaderRecords, FactsComeFromTheirRecords) {
   EXPECT_EQ(back.names[0].second.first_row, 1u);
   EXPECT_EQ(back.names[0].second.last_row, 3u);
   EXPECT_EQ(back.names[1].first, "TOTAL");
+  EXPECT_EQ(back.names[1].second.first_column, 3);
+  EXPECT_EQ(back.names[1].second.first_row, 4u);
   EXPECT_EQ(back.header, "Quarterly |report");
   EXPECT_EQ(back.footer, "Page #");
   EXPECT_EQ(back.facts.has_margins, 1);
@@ -230,6 +234,26 @@ TEST(ReaderRecords, FactsComeFromTheirRecords) {
   ASSERT_EQ(narrow.cells.size(), 1u);
   EXPECT_EQ(narrow.cells[0].display, "1234.50");
   EXPECT_EQ(narrow.cells[0].fitted, "***");
+}
+
+TEST(ReaderRecords, AnEmptySheetsRangeGivesNoExtent) {
+  // An empty worksheet's RANGE starts at column 0xFFFF.
+  struct Case {
+    const char* what;
+    std::string range;
+    int32_t has_extent;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one cell", range(2, 1, 2, 1), 1},
+           {"empty, the rest 0", range(0xFFFF, 0, 0, 0), 0},
+           {"empty, all 0xFFFF", range(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF), 0},
+           {"last before first", range(3, 0, 2, 0), 0},
+       }) {
+    SCOPED_TRACE(c.what);
+    const ReadBack back = read_back_bytes(sheet(c.range + label(0, 0, "'a")));
+    ASSERT_EQ(back.error, ZRZ_OK) << back.message;
+    EXPECT_EQ(back.facts.has_extent, c.has_extent);
+  }
 }
 
 TEST(ReaderRecords, DatesAndTimesAsIso8601) {
@@ -552,13 +576,16 @@ TEST(ReaderDamage, LengthsThatLieAndRecordsPastTheEnd) {
   const std::string a1 = label(0, 0, "'a");
   const std::vector<Case> cases = {
       {"a body longer than the file", bof() + a1 + le16(0x0F) + le16(500) + "'short",
-       ZRZ_ERROR_DAMAGED, 1, "should hold"},
+       ZRZ_ERROR_DAMAGED, 1, "should hold 494 more bytes"},
       {"a NUMBER too short for its fields", sheet(a1 + record(0x0E, head(0xFF, 1, 0) + "\x01")),
        ZRZ_ERROR_DAMAGED, 1, "fewer than 13"},
       {"a LABEL without room for its cell", sheet(a1 + record(0x0F, "\xFF\x00")), ZRZ_ERROR_DAMAGED,
        1, "LABEL"},
       {"a formula longer than its record",
        sheet(a1 + record(0x10, head(0xFF, 1, 0) + f64(1) + le16(40) + END)), ZRZ_ERROR_DAMAGED, 1,
+       "formula bytes"},
+      {"a formula one byte past its record",
+       sheet(a1 + record(0x10, head(0xFF, 1, 0) + f64(1) + le16(2) + END)), ZRZ_ERROR_DAMAGED, 1,
        "formula bytes"},
       {"a cell past column IV", sheet(a1 + number(256, 0, 0xFF, 1)), ZRZ_ERROR_DAMAGED, 1,
        "past IV"},

@@ -1,8 +1,9 @@
 // What xnv2wk1 promises about its endings, for plain text as for documents:
 // the exit status of each documented ending, the worksheet's data synced
-// before it takes its name and the folder synced after, a full disk, and
-// signals in the middle of a plain-text and a split conversion. Statuses
-// and the files left on disk are checked, not the wording of messages.
+// before it takes its name and the folder synced after (and the same of the
+// library's own path calls), a full disk, and signals in the middle of a
+// plain-text and a split conversion. Statuses and the files left on disk
+// are checked, not the wording of messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string CLI = ZRZ_CLI_PATH;
+// C hosts of the library's path calls: zrz_worksheet_open and close, and
+// zrz_table_convert_file.
+const std::string WRITE_WORKSHEET = ZRZ_EXAMPLE_WRITE_WORKSHEET_PATH;
+const std::string CONVERT_TABLE = ZRZ_EXAMPLE_CONVERT_TABLE_PATH;
 
 // n numbered rows of three fields under a header.
 std::string table(int rows) {
@@ -106,12 +111,12 @@ TEST_F(ToolPromises, EveryDocumentedEndingGivesItsStatus) {
   EXPECT_FALSE(fs::exists(path("out-2.wk1")));
 }
 
-// The calls a run of the tool makes on files, as strace lists them.
+// The calls a run of a program makes on files, as strace lists them.
 struct Trace {
   std::vector<std::string> events;  // "sync PATH", "rename FROM TO", in order
 };
 
-Trace traced(const std::vector<std::string>& args, const std::string& log) {
+Trace traced(const std::vector<std::string>& program, const std::string& log) {
   // LeakSanitizer cannot run under a tracer; a sanitizer build checks leaks
   // in every other test.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -124,9 +129,8 @@ Trace traced(const std::vector<std::string>& args, const std::string& log) {
       "-e",
       "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
       "-o",
-      log,
-      CLI};
-  command.insert(command.end(), args.begin(), args.end());
+      log};
+  command.insert(command.end(), program.begin(), program.end());
   EXPECT_EQ(Child(command, "").finish().status, 0);
   Trace t;
   std::map<std::string, std::string> open;  // pid:fd -> path
@@ -151,10 +155,21 @@ Trace traced(const std::vector<std::string>& args, const std::string& log) {
 TEST_F(ToolPromises, TheWorksheetIsSyncedBeforeItsRenameAndTheFolderAfter) {
   ZRZ_REQUIRE(missing_tools({"strace"}));
   const std::string out = path("out.wk1");
-  for (const std::string& input :
-       {write("in.csv", table(3)), write("in.xnv", "a" + token("TAB") + "b")}) {
-    SCOPED_TRACE(input);
-    const Trace t = traced({"--quiet", input, out}, path("trace.txt"));
+  const std::string csv = write("in.csv", table(3));
+  const std::string doc = write("in.xnv", "a" + token("TAB") + "b");
+  struct Writer {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  for (const Writer& w : std::vector<Writer>{
+           {"the tool, a table", {CLI, "--quiet", csv, out}},
+           {"the tool, a document", {CLI, "--quiet", doc, out}},
+           {"zrz_worksheet_open with a path, then close", {WRITE_WORKSHEET, out}},
+           {"zrz_table_convert_file", {CONVERT_TABLE, csv, out}},
+       }) {
+    SCOPED_TRACE(w.name);
+    fs::remove(out);
+    const Trace t = traced(w.command, path("trace.txt"));
     std::size_t rename_at = t.events.size();
     std::string temporary;
     for (std::size_t i = 0; i < t.events.size(); ++i) {

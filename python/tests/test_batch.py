@@ -50,6 +50,8 @@ def test_names_that_would_share_a_worksheet_are_refused_before_anything_runs(tmp
     with pytest.raises(zrz20t.OptionError, match="unknown option"):
         zrz20t.convert_many([tmp_path / "a" / "x.csv"], tmp_path / "o", colour="red")
     assert not (tmp_path / "o").exists()
+    with pytest.raises(zrz20t.OptionError, match="jobs takes a number from 1"):
+        zrz20t.convert_many([tmp_path / "a" / "x.csv"], tmp_path / "p", jobs=0)
 
 
 def test_a_dask_batch_survives_a_worker_killed_in_the_middle(tmp_path):

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.h"
 #include "include/zrz20t/reader.h"
 #include "toolkit/codepages/lmbcs.h"
 #include "toolkit/formulas/formula_shape.h"
@@ -148,8 +149,7 @@ struct Piece {
 
 std::string number_text(double value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string s(buffer, result.ptr);
+  std::string s(buffer, number_text::write_shortest(buffer, buffer + sizeof buffer, value));
   for (char& c : s) {
     if (c == 'e') c = 'E';
   }
