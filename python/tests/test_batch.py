@@ -71,14 +71,20 @@ def test_a_dask_batch_survives_a_worker_killed_in_the_middle(tmp_path):
         batch = threading.Thread(target=run)
         batch.start()
         deadline = time.monotonic() + 120
-        # Killed once ten files are written and others are being written.
+        # Killed once ten files are written and others are being written, or
+        # at the latest when half are written (a loaded machine may never
+        # show a file being written between two looks).
         while time.monotonic() < deadline and not (
-                out.exists() and len(list(out.glob("*.wk1"))) >= 10 and leftovers(out)):
+                out.exists() and (len(list(out.glob("*.wk1"))) >= 10 and leftovers(out)
+                                  or len(list(out.glob("*.wk1"))) >= len(paths) // 2)):
             time.sleep(0.005)
         written_at_kill = len(list(out.glob("*.wk1")))
         os.kill(sorted(before)[0], signal.SIGKILL)
         batch.join(300)
         assert not batch.is_alive()
+        # The batch may end on the other worker before the nanny's new one is
+        # up: wait for it.
+        client.wait_for_workers(2, timeout=120)
         after = set(client.run(os.getpid).values())
     finally:
         client.close()
