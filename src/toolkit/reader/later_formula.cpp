@@ -222,10 +222,18 @@ class Decompiler {
     const unsigned column = code_[at_ + 3];
     at_ += 4;
     names_sheet = names_sheet || sheet != context_.sheet;
+    // Built by appends: a literal joined to a temporary string makes g++
+    // warn (-Wrestrict) about a copy that cannot happen.
     std::string s;
-    if (names_sheet) s += ((flags & 4) != 0 ? "" : "$") + sheet_letters(sheet) + ":";
-    s += ((flags & 2) != 0 ? "" : "$") + column_text(column);
-    s += ((flags & 1) != 0 ? "" : "$") + std::to_string(row + 1);
+    if (names_sheet) {
+      if ((flags & 4) == 0) s += '$';
+      s += sheet_letters(sheet);
+      s += ':';
+    }
+    if ((flags & 2) == 0) s += '$';
+    s += column_text(column);
+    if ((flags & 1) == 0) s += '$';
+    s += std::to_string(row + 1);
     return s;
   }
 
@@ -397,7 +405,8 @@ class Decompiler {
 
   void function(std::string_view name, std::size_t count) {
     if (stack_.size() < count) return fail();
-    std::string text = "@" + std::string(name);
+    std::string text = "@";
+    text += name;
     if (count > 0) {
       text += '(';
       for (std::size_t i = stack_.size() - count; i < stack_.size(); ++i) {
