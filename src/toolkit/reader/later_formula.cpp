@@ -12,6 +12,7 @@
 #include "toolkit/formulas/formula_shape.h"
 #include "toolkit/formulas/formula_table.h"
 #include "toolkit/reader/later_numbers.h"
+#include "toolkit/reader/sheet_reader.h"
 
 namespace zrz::reader {
 namespace {
@@ -161,15 +162,8 @@ std::string hex_opcode(uint8_t code) {
   return std::string("@?0x") + DIGITS[code >> 4] + DIGITS[code & 15];
 }
 
-std::string column_text(unsigned column) {
-  std::string letters;
-  unsigned n = column;
-  do {
-    letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
-    n = n / 26;
-  } while (n-- > 0);
-  return letters;
-}
+// A column's letters (and a sheet's, which 1-2-3 names the same way).
+std::string column_text(unsigned column) { return column_letters(static_cast<uint16_t>(column)); }
 
 const Shape NEGATIVE = formulas::prefix_shape({6}, Shape{});
 
