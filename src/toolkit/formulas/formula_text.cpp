@@ -95,30 +95,10 @@ class Decompiler {
       step(code);
     }
     if (!ended || stack_.size() != 1) ok_ = false;
-    std::string text;
-    for (const Piece& p : stack_) {
-      if (!text.empty()) text += ' ';
-      text += p.text;
-    }
-    if (!unknown_.empty()) text += (text.empty() ? "" : " ") + unknown_;
-    return {value_mark(text), ok_};
+    return {entry_text(stack_, unknown_), ok_};
   }
 
  private:
-  // Lotus 1-2-3 takes an entry as a value when it starts with a digit, a
-  // point, a sign, a parenthesis, an @ or a # (of #NOT#); a formula that
-  // does not gets a + in front (which the compiler passes over again). A
-  // unary plus in front is that +.
-  static std::string value_mark(std::string text) {
-    if (text.empty()) return text;
-    const char c = text[0];
-    const bool starts_value = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
-                              c == '(' || c == '@' || c == '#';
-    if (starts_value) return text;
-    text.insert(text.begin(), '+');
-    return text;
-  }
-
   void push(std::string text, Shape shape = {}) { stack_.push_back({std::move(text), shape}); }
 
   bool pop(std::size_t n) {
@@ -290,6 +270,20 @@ Decompiled decompile(const std::uint8_t* code, std::size_t size, std::uint16_t r
                      std::uint16_t column, const TextDecoder& decode) {
   if (code == nullptr) size = 0;
   return Decompiler(code, size, row, column, decode).run();
+}
+
+// Lotus 1-2-3 takes an entry as a value when it starts with a digit, a
+// point, a sign, a parenthesis, an @ or a # (of #NOT#); a formula that
+// does not gets a + in front (which the compiler passes over again). A
+// unary plus in front is that +.
+std::string value_marked(std::string text) {
+  if (text.empty()) return text;
+  const char c = text[0];
+  const bool starts_value = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
+                            c == '(' || c == '@' || c == '#';
+  if (starts_value) return text;
+  text.insert(text.begin(), '+');
+  return text;
 }
 
 }  // namespace zrz::formulas

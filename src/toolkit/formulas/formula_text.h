@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zrz::formulas {
 
@@ -28,5 +29,26 @@ using TextDecoder = std::function<std::string(std::string_view bytes)>;
 // decode: the text constants' decoder, none to give their bytes as they are.
 Decompiled decompile(const std::uint8_t* code, std::size_t size, std::uint16_t row,
                      std::uint16_t column, const TextDecoder& decode = nullptr);
+
+// The text with the + that marks a value in front where it would otherwise
+// start as a label does (with a cell or a text): as Lotus 1-2-3 shows it.
+std::string value_marked(std::string text);
+
+// What a decompiler of any generation ends with: the texts of the pieces
+// left on its stack (one when the code was whole) joined by spaces, the
+// unknown code after them, marked as a value.
+template <typename Stack>
+std::string entry_text(const Stack& stack, const std::string& unknown) {
+  std::string text;
+  for (const auto& piece : stack) {
+    if (!text.empty()) text += ' ';
+    text += piece.text;
+  }
+  if (!unknown.empty()) {
+    if (!text.empty()) text += ' ';
+    text += unknown;
+  }
+  return value_marked(std::move(text));
+}
 
 }  // namespace zrz::formulas

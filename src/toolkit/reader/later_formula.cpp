@@ -11,6 +11,7 @@
 #include "toolkit/codepages/lmbcs.h"
 #include "toolkit/formulas/formula_shape.h"
 #include "toolkit/formulas/formula_table.h"
+#include "toolkit/formulas/formula_text.h"
 #include "toolkit/reader/later_numbers.h"
 #include "toolkit/reader/sheet_reader.h"
 
@@ -183,26 +184,10 @@ class Decompiler {
       step(c);
     }
     if (!ended || stack_.size() != 1) ok_ = false;
-    std::string text;
-    for (const Piece& p : stack_) {
-      if (!text.empty()) text += ' ';
-      text += p.text;
-    }
-    if (!unknown_.empty()) text += (text.empty() ? "" : " ") + unknown_;
-    return {value_mark(text), ok_};
+    return {formulas::entry_text(stack_, unknown_), ok_};
   }
 
  private:
-  // 1-2-3 takes an entry that starts with a cell or a text for a label; a
-  // formula's text that would gets the + that marks a value.
-  static std::string value_mark(std::string text) {
-    if (text.empty()) return text;
-    const char c = text[0];
-    const bool starts_value = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
-                              c == '(' || c == '@' || c == '#';
-    return starts_value ? text : "+" + text;
-  }
-
   bool has(std::size_t n) const { return size_ - at_ >= n; }
   void fail() { ok_ = false; }
   void push(std::string text, Shape shape = {}) { stack_.push_back({std::move(text), shape}); }
